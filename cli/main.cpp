@@ -1,0 +1,2 @@
+// tessaro-stamp: placeholder until the command is built.
+int main() { return 2; }
