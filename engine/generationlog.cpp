@@ -1,0 +1,142 @@
+// The run's log: one line per step, to standard output and to
+// "seal_log_<yyyyMMdd_HHmmss>.log" in the output folder on the Desktop.
+#include "engine/sealgenerator.h"
+
+#include "engine/pagegeometry.h"
+#include "platform/folders.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex logMutex;
+std::optional<QString> logFilePath;
+// Kept open between lines: opening the file for every line would dominate
+// the time of a pass over a long document.
+QFile *openLogFile = nullptr;
+
+QString outputFolderPath()
+{
+    return Folders::desktop() + QStringLiteral("/Tessaro盖章文件");
+}
+
+QString timestampNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           now.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void closeLogFileLocked()
+{
+    if (openLogFile) {
+        openLogFile->close();
+        delete openLogFile;
+        openLogFile = nullptr;
+    }
+}
+
+} // namespace
+
+QString SealGenerator::logFileURL()
+{
+    const QString folder = outputFolderPath();
+    QDir().mkpath(folder); // a failure only means the lines go to standard output alone
+    return folder + QStringLiteral("/seal_log_") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+           QStringLiteral(".log");
+}
+
+void SealGenerator::startNewLogFile()
+{
+    const QString path = logFileURL();
+    std::lock_guard lock(logMutex);
+    if (logFilePath != path)
+        closeLogFileLocked();
+    logFilePath = path;
+}
+
+std::optional<QString> SealGenerator::currentLogFile()
+{
+    std::lock_guard lock(logMutex);
+    return logFilePath;
+}
+
+void SealGenerator::log(const QString &message)
+{
+    const QByteArray line = (QLatin1Char('[') + timestampNow() + QStringLiteral("] ") + message +
+                             QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+
+    std::optional<QString> path = currentLogFile();
+    if (!path) {
+        const QString fresh = logFileURL();
+        std::lock_guard lock(logMutex);
+        if (!logFilePath)
+            logFilePath = fresh;
+        path = logFilePath;
+    }
+    std::lock_guard lock(logMutex);
+    if (openLogFile && (openLogFile->fileName() != *path || !QFile::exists(*path)))
+        closeLogFileLocked();
+    if (!openLogFile) {
+        openLogFile = new QFile(*path);
+        if (!openLogFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
+            closeLogFileLocked();
+            return;
+        }
+    }
+    openLogFile->write(line);
+    openLogFile->flush();
+}
+
+QString SealGenerator::formatTimeInterval(double seconds)
+{
+    const qint64 s = qint64(seconds);
+    const qint64 ms = qint64((seconds - double(s)) * 1000.0);
+    const qint64 m = s / 60;
+    const qint64 r = s - 60 * m;
+    if (s >= 60)
+        return QStringLiteral("%1分%2秒%3毫秒").arg(m).arg(r).arg(ms);
+    if (s >= 1)
+        return QStringLiteral("%1秒%2毫秒").arg(r).arg(ms);
+    return QStringLiteral("%1毫秒").arg(ms);
+}
+
+std::optional<QSizeF> SealGenerator::getPDFPageSize(const QString &path)
+{
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(path).constData());
+        const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        if (pages.empty())
+            return std::nullopt;
+        QPDFPageObjectHelper page = pages.front();
+        const auto toRect = [](QPDFObjectHandle box) -> std::optional<QRectF> {
+            if (!box.isRectangle())
+                return std::nullopt;
+            const auto r = box.getArrayAsRectangle();
+            return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
+        };
+        const auto media = toRect(page.getMediaBox());
+        if (!media)
+            return std::nullopt;
+        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+        const int rotation = rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
+        return PageGeometry::fromBoxes(*media, toRect(page.getCropBox()), rotation).size();
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
