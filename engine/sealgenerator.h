@@ -86,9 +86,17 @@ public:
     static std::optional<QImage> loadImageWithTransparency(const QString &path);
 
     // --- Continuous slicing (engine/continuousslice.cpp) ---------------
+    // The strip of `seal` that page `pageNumber` of the run startPage..endPage
+    // (1-based, inclusive) shows at its right edge, or nothing when the page
+    // gets none. `pageBounds` is the displayed page rectangle (only its size
+    // is used); the seal's centre lies `yPercentage` per cent of the page
+    // height below the top edge. Logs every step.
     static std::optional<ContinuousSlice> calculateContinuousSealSlice(
         const Seal &seal, int startPage, int endPage, int pageNumber, const QRectF &pageBounds,
         double yPercentage);
+    // The same strip for the viewer's preview: centred vertically, silent.
+    static std::optional<ContinuousSlice> viewerContinuousSealSlice(
+        const Seal &seal, int startPage, int endPage, int pageNumber, const QRectF &bounds);
     // The continuousTopMargin text as a fraction (0.1 when it is not a number).
     static double continuousTopFraction(const QString &continuousTopMargin);
 
