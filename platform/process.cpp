@@ -33,7 +33,8 @@ ProcessResult SystemProcessRunner::run(const ProcessRequest &request)
     }
     process.waitForFinished(-1);
     result.standardOutput = process.readAllStandardOutput();
-    result.standardError = process.readAllStandardError();
+    if (!request.mergeChannels)
+        result.standardError = process.readAllStandardError();
     if (process.exitStatus() == QProcess::NormalExit) {
         result.exitStatus = process.exitCode();
     } else {
