@@ -2,11 +2,10 @@
 // the exact log lines, the viewer's centred silent variant and the vertical
 // position text of batch continuous seals.
 #include "engine/sealgenerator.h"
+#include "support/logcapture.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 #include <vector>
@@ -21,29 +20,6 @@ Seal makeSeal(double width = 124, double height = 124)
     seal.width = width;
     seal.height = height;
     return seal;
-}
-
-// The messages the engine logged while `action` ran, without the time stamps.
-template<typename Action>
-QStringList loggedMessages(Action action)
-{
-    SealGenerator::startNewLogFile();
-    const QString path = *SealGenerator::currentLogFile();
-    const qint64 before = QFileInfo(path).size();
-    action();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    file.seek(before);
-    QStringList messages;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'),
-                                                                      Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        EXPECT_TRUE(line.startsWith(QLatin1Char('['))) << line.toStdString();
-        const qsizetype cut = line.indexOf(QStringLiteral("] "));
-        messages.append(cut < 0 ? line : line.mid(cut + 2));
-    }
-    return messages;
 }
 
 void expectLines(const QStringList &actual, const QStringList &expected)
