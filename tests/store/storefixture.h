@@ -13,6 +13,30 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <ostream>
+
+// Readable records in failure messages.
+inline std::string describe(const std::optional<int64_t> &value)
+{
+    return value ? std::to_string(*value) : std::string("absent");
+}
+inline void PrintTo(const SealedItem &i, std::ostream *out)
+{
+    *out << "SealedItem{id " << i.id << ", " << i.pdfPath.toStdString() << ", seal " << i.sealId << ", page "
+         << describe(i.pageNumber) << ", x " << i.xPercentage << ", y " << i.yPercentage << ", rot "
+         << i.rotation << ", continuous " << i.isContinuous << ", start " << describe(i.startPage) << ", end "
+         << describe(i.endPage) << ", added " << i.addedTime << "}";
+}
+inline void PrintTo(const Certificate &c, std::ostream *out)
+{
+    *out << "Certificate{id " << c.id << ", " << c.name.toStdString() << ", " << c.path.toStdString()
+         << ", added " << c.addedTime << ", default " << c.isDefault << "}";
+}
+inline void PrintTo(const Seal &s, std::ostream *out)
+{
+    *out << "Seal{id " << s.id << ", " << s.name.toStdString() << ", " << s.path.toStdString() << ", added "
+         << s.addedTime << ", sort " << s.sortOrder << ", deleted " << s.isDeleted << ", ...}";
+}
 
 class RawDatabase {
 public:
