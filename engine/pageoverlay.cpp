@@ -1,0 +1,233 @@
+#include "engine/pageoverlay.h"
+
+#include "engine/pdfio.h"
+
+#include <qpdf/QPDF.hh>
+
+#include <cmath>
+
+namespace {
+
+std::optional<QRectF> rectOf(QPDFObjectHandle box)
+{
+    if (!box.isRectangle())
+        return std::nullopt;
+    const auto r = box.getArrayAsRectangle();
+    return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
+}
+
+QString blendKey(OverlayBlend blend, double alpha)
+{
+    return QStringLiteral("%1/%2").arg(blend == OverlayBlend::Multiply ? 1 : 0).arg(alpha, 0, 'f', 4);
+}
+
+// Adds `additions` to the direct resources dictionary `resources`, making
+// indirect (possibly shared) category dictionaries private first.
+void addTo(QPDFObjectHandle resources, const QList<OverlayResource> &additions)
+{
+    for (const OverlayResource &addition : additions) {
+        const std::string category = addition.category.toStdString();
+        QPDFObjectHandle dict = resources.getKey(category);
+        if (!dict.isDictionary()) {
+            dict = QPDFObjectHandle::newDictionary();
+            resources.replaceKey(category, dict);
+        } else if (dict.isIndirect()) {
+            dict = dict.shallowCopy();
+            resources.replaceKey(category, dict);
+        }
+        dict.replaceKey(addition.name.toStdString(), addition.object);
+    }
+}
+
+} // namespace
+
+OverlayDocument::OverlayDocument(QPDF &pdf) : m_pdf(pdf), m_images(pdf) {}
+
+QPDFObjectHandle OverlayDocument::graphicsState(OverlayBlend blend, double alpha)
+{
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    const QString key = blendKey(blend, alpha);
+    auto found = m_states.constFind(key);
+    if (found != m_states.constEnd())
+        return found.value();
+    QPDFObjectHandle state = QPDFObjectHandle::newDictionary();
+    state.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
+    state.replaceKey("/BM", QPDFObjectHandle::newName(blend == OverlayBlend::Multiply ? "/Multiply"
+                                                                                       : "/Normal"));
+    if (alpha < 1.0) {
+        state.replaceKey("/ca", QPDFObjectHandle::newReal(alpha, 4));
+        state.replaceKey("/CA", QPDFObjectHandle::newReal(alpha, 4));
+    }
+    state = m_pdf.makeIndirectObject(state);
+    m_states.insert(key, state);
+    return state;
+}
+
+QPDFObjectHandle OverlayDocument::openingStream()
+{
+    if (!m_openingStream.isInitialized())
+        m_openingStream = m_pdf.newStream(std::string("q\n"));
+    return m_openingStream;
+}
+
+QPDFObjectHandle OverlayDocument::resourcesWith(QPDFObjectHandle shared,
+                                                const QList<OverlayResource> &additions)
+{
+    QString key;
+    if (shared.isIndirect()) {
+        key = QString::fromStdString(shared.getObjGen().unparse(' '));
+        for (const OverlayResource &a : additions)
+            key += QStringLiteral("|%1%2=%3").arg(QString::fromLatin1(a.category),
+                                                  QString::fromLatin1(a.name),
+                                                  QString::fromStdString(a.object.getObjGen().unparse(' ')));
+        auto found = m_resourceCopies.constFind(key);
+        if (found != m_resourceCopies.constEnd())
+            return found.value();
+    }
+    QPDFObjectHandle copy = shared.isDictionary() ? shared.shallowCopy() : QPDFObjectHandle::newDictionary();
+    addTo(copy, additions);
+    copy = m_pdf.makeIndirectObject(copy);
+    if (!key.isEmpty())
+        m_resourceCopies.insert(key, copy);
+    return copy;
+}
+
+PageOverlay::PageOverlay(OverlayDocument &document, QPDFPageObjectHelper page)
+    : m_document(document), m_page(page)
+{
+    try {
+        const QRectF media = rectOf(page.getAttribute("/MediaBox", false)).value_or(QRectF(0, 0, 612, 792));
+        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+        const int rotation = rotate.isNumber() ? int(std::lround(rotate.getNumericValue())) : 0;
+        m_geometry = PageGeometry::fromBoxes(media, rectOf(page.getAttribute("/CropBox", false)), rotation);
+        m_originalResources = page.getAttribute("/Resources", false);
+    } catch (const std::exception &) {
+        m_geometry = PageGeometry::fromBoxes(QRectF(0, 0, 612, 792), std::nullopt, 0);
+    }
+}
+
+QByteArray PageOverlay::addResource(const QByteArray &category, QPDFObjectHandle object,
+                                    const QByteArray &prefix)
+{
+    for (const OverlayResource &a : std::as_const(m_additions)) {
+        if (a.category == category && a.object.isSameObjectAs(object))
+            return a.name;
+    }
+    QPDFObjectHandle existing;
+    try {
+        if (m_originalResources.isDictionary())
+            existing = m_originalResources.getKey(category.toStdString());
+    } catch (const std::exception &) {
+    }
+    const QByteArray base = '/' + prefix + QByteArray::number(object.getObjectID());
+    QByteArray name = base;
+    for (int n = 1;; ++n) {
+        bool taken = false;
+        for (const OverlayResource &a : std::as_const(m_additions))
+            taken = taken || (a.category == category && a.name == name);
+        if (!taken && existing.isDictionary() && existing.hasKey(name.toStdString()))
+            taken = !existing.getKey(name.toStdString()).isSameObjectAs(object);
+        if (!taken)
+            break;
+        name = base + '_' + QByteArray::number(n);
+    }
+    m_additions.append({category, name, object});
+    return name;
+}
+
+QByteArray PageOverlay::addImage(const PdfImage &image)
+{
+    return addResource("/XObject", image.xobject, "TsIm");
+}
+
+QByteArray PageOverlay::addGraphicsState(OverlayBlend blend, double alpha)
+{
+    return addResource("/ExtGState", m_document.graphicsState(blend, alpha), "TsGs");
+}
+
+void PageOverlay::appendOperators(const QByteArray &operators)
+{
+    m_operators += operators;
+    if (!m_operators.endsWith('\n'))
+        m_operators += '\n';
+}
+
+void PageOverlay::drawImage(const PdfImage &image, const QRectF &rect, double rotationDegrees,
+                            OverlayBlend blend, const std::optional<QRectF> &clip, double alpha)
+{
+    const QByteArray imageName = addImage(image);
+    const QByteArray stateName = addGraphicsState(blend, alpha);
+    const double radians = rotationDegrees * M_PI / 180.0;
+    double c = std::cos(radians), s = std::sin(radians);
+    if (std::abs(c) < 1e-12)
+        c = 0;
+    if (std::abs(s) < 1e-12)
+        s = 0;
+    const double w = rect.width(), h = rect.height();
+    const QPointF centre = rect.center();
+    // Unit square -> rect turned about its centre.
+    const QTransform placement(w * c, w * s, -h * s, h * c,
+                               centre.x() - (w / 2) * c + (h / 2) * s,
+                               centre.y() - (w / 2) * s - (h / 2) * c);
+    QByteArray ops = "q " + stateName + " gs\n";
+    if (clip) {
+        ops += number(clip->x()) + ' ' + number(clip->y()) + ' ' + number(clip->width()) + ' ' +
+               number(clip->height()) + " re W n\n";
+    }
+    ops += matrix(placement) + " cm " + imageName + " Do Q\n";
+    appendOperators(ops);
+}
+
+bool PageOverlay::finish()
+{
+    if (m_operators.isEmpty())
+        return true;
+    try {
+        QPDF &pdf = m_document.pdf();
+        QPDFObjectHandle pageObject = m_page.getObjectHandle();
+        QPDFObjectHandle own = pageObject.getKey("/Resources");
+        if (own.isDictionary() && !own.isIndirect())
+            addTo(own, m_additions);
+        else
+            pageObject.replaceKey("/Resources", m_document.resourcesWith(m_originalResources, m_additions));
+
+        const QByteArray overlay = "\nQ\nq " + matrix(m_geometry.displayToUser()) + " cm\n" +
+                                   m_operators + "Q\n";
+        QPDFObjectHandle stream = pdf.newStream();
+        stream.replaceStreamData(PdfIo::flateCompress(overlay).toStdString(),
+                                 QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        QPDFObjectHandle contents = QPDFObjectHandle::newArray();
+        contents.appendItem(m_document.openingStream());
+        for (const QPDFObjectHandle &original : m_page.getPageContents())
+            contents.appendItem(original);
+        contents.appendItem(stream);
+        pageObject.replaceKey("/Contents", contents);
+        m_operators.clear();
+        m_additions.clear();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QByteArray PageOverlay::number(double value)
+{
+    if (!std::isfinite(value))
+        return "0";
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    if (text.contains('.')) {
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+QByteArray PageOverlay::matrix(const QTransform &t)
+{
+    return number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' ' + number(t.m22()) +
+           ' ' + number(t.dx()) + ' ' + number(t.dy());
+}

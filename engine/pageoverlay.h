@@ -1,0 +1,121 @@
+#pragma once
+
+// Drawing on top of existing PDF pages, in place, with QPDF.
+//
+// A page keeps its own content streams untouched (never rasterised); they
+// are wrapped in q/Q and followed by one appended, Flate-compressed stream
+// that holds the overlay. Overlay operators are written in the page's
+// display space (see PageGeometry: points, origin at the bottom-left corner
+// of the page as the reader shows it, y up), so callers never deal with
+// crop-box offsets or /Rotate.
+//
+// Resources: a page that shares its /Resources dictionary with other pages
+// (or inherits it) gets a private copy before anything is added, so other
+// pages are never changed; pages that shared one dictionary and receive the
+// same additions share one copy again. Objects that every page can use (the
+// opening "q" stream, graphics states, images) exist once per document.
+//
+// Usage: one OverlayDocument per QPDF document, then per page a PageOverlay:
+// add resources and operators or call drawImage(), then finish().
+// Not thread-safe; no method throws.
+
+#include "engine/pagegeometry.h"
+#include "engine/pdfimage.h"
+
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+
+#include <optional>
+
+class QPDF;
+
+enum class OverlayBlend { Normal, Multiply };
+
+// One resource a page overlay adds: `name` (with its slash) under `category`
+// ("/XObject", "/ExtGState", "/Font", ...).
+struct OverlayResource {
+    QByteArray category;
+    QByteArray name;
+    QPDFObjectHandle object;
+};
+
+class OverlayDocument {
+public:
+    explicit OverlayDocument(QPDF &pdf);
+
+    QPDF &pdf() const { return m_pdf; }
+    // Image XObjects of this document (one per seal image).
+    PdfImageCache &images() { return m_images; }
+
+    // An /ExtGState with the blend mode and the constant alpha (fill and
+    // stroke, 0..1); one shared object per combination.
+    QPDFObjectHandle graphicsState(OverlayBlend blend, double alpha = 1.0);
+
+    // The "q" stream that opens every overlaid page (shared).
+    QPDFObjectHandle openingStream();
+    // A private, indirect copy of the shared resources dictionary `shared`
+    // (which may be null: no resources) with `additions`; pages that shared
+    // `shared` and add the same resources get the same copy.
+    QPDFObjectHandle resourcesWith(QPDFObjectHandle shared, const QList<OverlayResource> &additions);
+
+private:
+    QPDF &m_pdf;
+    PdfImageCache m_images;
+    QPDFObjectHandle m_openingStream;
+    QHash<QString, QPDFObjectHandle> m_states;
+    QHash<QString, QPDFObjectHandle> m_resourceCopies;
+};
+
+class PageOverlay {
+public:
+    PageOverlay(OverlayDocument &document, QPDFPageObjectHelper page);
+
+    // The page as the reader shows it; operators use its display space.
+    const PageGeometry &geometry() const { return m_geometry; }
+
+    // Registers `object` in this page's resources under a fresh name that
+    // starts with `prefix` (e.g. "TsIm"); the same object gets the same
+    // name again. Returns the name with its slash, for use in operators.
+    QByteArray addResource(const QByteArray &category, QPDFObjectHandle object,
+                           const QByteArray &prefix);
+    QByteArray addImage(const PdfImage &image);
+    QByteArray addGraphicsState(OverlayBlend blend, double alpha = 1.0);
+
+    // Appends operators in display space. The caller keeps its own q/Q
+    // balanced; the whole overlay runs inside one q ... Q.
+    void appendOperators(const QByteArray &operators);
+
+    // Draws `image` into `rect` (display space, points), turned by
+    // `rotationDegrees` about the rectangle's centre (positive =
+    // counter-clockwise as the page is seen), upright otherwise. With
+    // `clip` (display space, unturned) only the part inside it shows.
+    void drawImage(const PdfImage &image, const QRectF &rect, double rotationDegrees = 0.0,
+                   OverlayBlend blend = OverlayBlend::Multiply,
+                   const std::optional<QRectF> &clip = std::nullopt, double alpha = 1.0);
+
+    bool isEmpty() const { return m_operators.isEmpty(); }
+
+    // Puts the overlay on the page. Nothing changes on a page without
+    // drawing. Returns false when the page's structure could not take it;
+    // the page then shows no overlay (resources may have been added).
+    bool finish();
+
+    // PDF number and matrix text as used in operators ("12.5", "0 1 -1 0 612 0").
+    static QByteArray number(double value);
+    static QByteArray matrix(const QTransform &transform);
+
+private:
+    OverlayDocument &m_document;
+    QPDFPageObjectHelper m_page;
+    PageGeometry m_geometry;
+    QPDFObjectHandle m_originalResources; // as found (own or inherited), may be null
+    QList<OverlayResource> m_additions;
+    QByteArray m_operators;
+};

@@ -1,0 +1,159 @@
+// Opening source documents safely and writing in preserve mode.
+#include "engine/pdfio.h"
+#include "support/pdftools.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// Every xref offset moved by a few bytes: the objects are no longer where the
+// table says, which QPDF repairs by scanning the file.
+QString makeBrokenXref(const QString &dir)
+{
+    const QString path = makeA4Pdf(dir + QStringLiteral("/broken.pdf"), 2, {true, true, false});
+    QByteArray data = readAll(path);
+    const qsizetype xref = data.lastIndexOf("\nxref");
+    QByteArray tail = data.mid(xref);
+    static const QRegularExpression entry(QStringLiteral("(\\d{10}) 00000 n"));
+    QString text = QString::fromLatin1(tail);
+    QString shifted;
+    qsizetype last = 0;
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        auto m = it.next();
+        shifted += text.mid(last, m.capturedStart() - last);
+        shifted += QStringLiteral("%1 00000 n").arg(m.captured(1).toLongLong() + 3, 10, 10, QLatin1Char('0'));
+        last = m.capturedEnd();
+    }
+    shifted += text.mid(last);
+    writeAll(path, data.left(xref) + shifted.toLatin1());
+    return path;
+}
+
+struct UnreadableCase {
+    const char *name;
+    std::function<QString(const QString &dir)> make;
+};
+
+class UnreadableSource : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableSource, failsWithAReasonAndNoDocument)
+{
+    QTemporaryDir dir;
+    const QString path = GetParam().make(dir.path());
+    const SourcePdf source = PdfIo::openSource(path);
+    EXPECT_FALSE(source.ok());
+    EXPECT_FALSE(source.error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableSource,
+    ::testing::Values(
+        UnreadableCase{"missing", [](const QString &d) { return d + "/missing.pdf"; }},
+        UnreadableCase{"empty",
+                       [](const QString &d) {
+                           writeAll(d + "/empty.pdf", {});
+                           return d + "/empty.pdf";
+                       }},
+        UnreadableCase{"notPdf",
+                       [](const QString &d) {
+                           writeAll(d + "/text.pdf", QByteArray("hello, this is text\n").repeated(50));
+                           return d + "/text.pdf";
+                       }},
+        UnreadableCase{"truncated",
+                       [](const QString &d) {
+                           const QString p = makeA4Pdf(d + "/whole.pdf", 6);
+                           const QByteArray data = readAll(p);
+                           writeAll(d + "/cut.pdf", data.left(data.size() / 2));
+                           return d + "/cut.pdf";
+                       }},
+        UnreadableCase{"openPassword",
+                       [](const QString &d) {
+                           const QString p = makeA4Pdf(d + "/plain.pdf", 1);
+                           runTool("qpdf", {"--encrypt", "user", "owner", "256", "--", p, d + "/locked.pdf"});
+                           return d + "/locked.pdf";
+                       }},
+        UnreadableCase{"noPages",
+                       [](const QString &d) {
+                           QPDF pdf;
+                           pdf.emptyPDF();
+                           QPDFWriter writer(pdf, QFile::encodeName(d + "/nopages.pdf").constData());
+                           writer.write();
+                           return d + "/nopages.pdf";
+                       }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PdfIo, ownerPasswordOnlyOpens)
+{
+    QTemporaryDir dir;
+    const QString plain = makeA4Pdf(dir.filePath("plain.pdf"), 1);
+    const QString locked = dir.filePath("locked.pdf");
+    ASSERT_EQ(runTool("qpdf", {"--encrypt", "", "owner", "256", "--", plain, locked}), 0);
+    const SourcePdf source = PdfIo::openSource(locked);
+    ASSERT_TRUE(source.ok()) << source.error.toStdString();
+    EXPECT_EQ(source.pageCount, 1);
+}
+
+TEST(PdfIo, repairableFileOpensAsRepaired)
+{
+    QTemporaryDir dir;
+    const QString path = makeBrokenXref(dir.path());
+    const SourcePdf source = PdfIo::openSource(path);
+    ASSERT_TRUE(source.ok()) << source.error.toStdString();
+    EXPECT_TRUE(source.repaired);
+    EXPECT_FALSE(source.warnings.isEmpty());
+    EXPECT_EQ(source.pageCount, 2);
+    const QString out = dir.filePath("out.pdf");
+    ASSERT_TRUE(PdfIo::writePreserving(*source.pdf, out));
+    EXPECT_TRUE(qpdfCheck(out));
+
+    const SourcePdf whole = PdfIo::openSource(makeA4Pdf(dir.filePath("whole.pdf"), 2));
+    ASSERT_TRUE(whole.ok());
+    EXPECT_FALSE(whole.repaired);
+}
+
+TEST(PdfIo, writeFailureIsReported)
+{
+    QTemporaryDir dir;
+    const SourcePdf source = PdfIo::openSource(makeA4Pdf(dir.filePath("a.pdf"), 1));
+    ASSERT_TRUE(source.ok());
+    QString error;
+    EXPECT_FALSE(PdfIo::writePreserving(*source.pdf, dir.filePath("no/such/folder/out.pdf"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(PdfIo, flateRoundTrip)
+{
+    const QByteArray text = QByteArray("q 1 0 0 1 0 0 cm Q\n").repeated(100);
+    const QByteArray packed = PdfIo::flateCompress(text);
+    EXPECT_LT(packed.size(), text.size());
+    // zlib stream: qUncompress wants the 4-byte length in front.
+    QByteArray framed(4, 0);
+    framed[0] = char((text.size() >> 24) & 0xFF);
+    framed[1] = char((text.size() >> 16) & 0xFF);
+    framed[2] = char((text.size() >> 8) & 0xFF);
+    framed[3] = char(text.size() & 0xFF);
+    EXPECT_EQ(qUncompress(framed + packed), text);
+}
+
+} // namespace
