@@ -1,0 +1,490 @@
+// Digital signing with real runs of python3 + pyHanko: certificates made with
+// openssl, signatures validated by pyHanko itself, appearances rendered with
+// pdftoppm.
+#include "engine/sealgenerator.h"
+#include "finishing/pythonenvironment.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "store/databasemanager.h"
+#include "support/pdftools.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kCertificatePassword = QStringLiteral("Cert\"Pass\\word $HOME 'q'");
+const QString kOwnerPassword = QStringLiteral("Owner-Secret-4412");
+
+// Wraps the real runner and remembers every command line and every script
+// present in the temporary folder while a command ran.
+class RecordingRunner : public ProcessRunner {
+public:
+    ProcessResult run(const ProcessRequest &request) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_commandLines.append((QStringList{request.program} + request.arguments).join(QLatin1Char(' ')));
+            QDirIterator it(Folders::temporary(), {QStringLiteral("*.py")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly))
+                    m_scripts.append(QString::fromUtf8(file.readAll()));
+            }
+        }
+        return m_real.run(request);
+    }
+    QStringList commandLines() const { QMutexLocker lock(&m_mutex); return m_commandLines; }
+    QStringList scripts() const { QMutexLocker lock(&m_mutex); return m_scripts; }
+
+private:
+    SystemProcessRunner m_real;
+    mutable QMutex m_mutex;
+    QStringList m_commandLines;
+    QStringList m_scripts;
+};
+
+struct SignatureReport {
+    QString name;
+    bool intact = false;
+    bool valid = false;
+    QString coverage;
+};
+
+struct ValidationReport {
+    bool readable = false;
+    bool encrypted = false;
+    QList<SignatureReport> signatures;
+};
+
+class DigitalSigningTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_work.isValid());
+        ASSERT_TRUE(m_temp.isValid());
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_temp.path().toUtf8());
+        m_runner = std::make_shared<RecordingRunner>();
+        setProcessRunner(m_runner);
+        SealGenerator::startNewLogFile();
+        makeCertificate();
+    }
+
+    void TearDown() override
+    {
+        setProcessRunner(nullptr);
+        qputenv("TMPDIR", m_oldTemp);
+    }
+
+    void makeCertificate()
+    {
+        const QString key = m_work.filePath(QStringLiteral("key.pem"));
+        m_certificatePem = m_work.filePath(QStringLiteral("cert.pem"));
+        m_certificatePfx = m_work.filePath(QStringLiteral("cert.pfx"));
+        ASSERT_EQ(runTool(QStringLiteral("openssl"),
+                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
+                           QStringLiteral("-out"), m_certificatePem, QStringLiteral("-days"),
+                           QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Tessaro Test Seal")}),
+                  0);
+        ASSERT_EQ(runTool(QStringLiteral("openssl"),
+                          {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"), key,
+                           QStringLiteral("-in"), m_certificatePem, QStringLiteral("-out"), m_certificatePfx,
+                           QStringLiteral("-passout"), QStringLiteral("pass:") + kCertificatePassword}),
+                  0);
+        Certificate certificate;
+        certificate.name = QStringLiteral("test");
+        certificate.path = m_certificatePfx;
+        certificate.password = kCertificatePassword;
+        m_certificateId = DatabaseManager::shared().addCertificate(certificate);
+        ASSERT_GT(m_certificateId, 0);
+    }
+
+    Seal boundSeal(int64_t id, int64_t certificateId = 0)
+    {
+        Seal seal;
+        seal.id = id;
+        seal.name = QStringLiteral("seal %1").arg(id);
+        seal.path = makeSealPng(m_work.filePath(QStringLiteral("seal%1.png").arg(id)));
+        seal.certificateId = certificateId ? certificateId : m_certificateId;
+        return seal;
+    }
+
+    static SealedItem placed(int64_t sealId, int page, double x, double y, double rotation = 0,
+                             bool continuous = false)
+    {
+        SealedItem item;
+        item.sealId = sealId;
+        item.pageNumber = page;
+        item.xPercentage = x;
+        item.yPercentage = y;
+        item.rotation = rotation;
+        item.isContinuous = continuous;
+        return item;
+    }
+
+    // Validates every signature of `pdf` with pyHanko, trusting the test certificate.
+    ValidationReport validate(const QString &pdf)
+    {
+        const QString script = m_work.filePath(QStringLiteral("validate.py"));
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write(R"PY(import sys
+from pyhanko.pdf_utils.reader import PdfFileReader
+from pyhanko.sign.validation import validate_pdf_signature
+from pyhanko_certvalidator import ValidationContext
+from pyhanko.keys import load_cert_from_pemder
+context = ValidationContext(trust_roots=[load_cert_from_pemder(sys.argv[2])])
+with open(sys.argv[1], 'rb') as f:
+    reader = PdfFileReader(f, strict=False)
+    print("encrypted", reader.encrypted)
+    if reader.encrypted:
+        reader.decrypt("")
+    for signature in reader.embedded_signatures:
+        status = validate_pdf_signature(signature, context)
+        print("signature", signature.field_name, status.intact, status.valid, status.coverage.name)
+)PY");
+        file.close();
+        QString output;
+        ValidationReport report;
+        if (runTool(QStringLiteral("python3"), {script, pdf, m_certificatePem}, &output) != 0) {
+            ADD_FAILURE() << output.toStdString();
+            return report;
+        }
+        report.readable = true;
+        for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.value(0) == QLatin1String("encrypted"))
+                report.encrypted = words.value(1) == QLatin1String("True");
+            if (words.value(0) == QLatin1String("signature") && words.size() == 5)
+                report.signatures.append({words[1], words[2] == QLatin1String("True"),
+                                          words[3] == QLatin1String("True"), words[4]});
+        }
+        return report;
+    }
+
+    QString logText() const
+    {
+        QFile file(SealGenerator::currentLogFile().value_or(QString()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Files left in the temporary folder (recursively), other than `keep`.
+    QStringList leftoverFiles(const QString &keep) const
+    {
+        QStringList files;
+        QDirIterator it(m_temp.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path) != QFileInfo(keep))
+                files.append(path);
+        }
+        return files;
+    }
+
+    QTemporaryDir m_work;
+    QTemporaryDir m_temp;
+    QByteArray m_oldTemp;
+    std::shared_ptr<RecordingRunner> m_runner;
+    QString m_certificatePem;
+    QString m_certificatePfx;
+    int64_t m_certificateId = 0;
+};
+
+// Bounding box of the reddish pixels of an image.
+QRect redBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isReddish(image.pixel(x, y)))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+QPointF blueCentre(const QImage &image)
+{
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isBluish(image.pixel(x, y))) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    return n > 0 ? QPointF(sx / n, sy / n) : QPointF(-1, -1);
+}
+
+} // namespace
+
+TEST_F(DigitalSigningTest, twoPlacedItemsGiveOneFileWithTwoValidSignatures)
+{
+    const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 3);
+    const Seal seal = boundSeal(11);
+    const auto result = SealGenerator::signPDF(
+        pdf, {seal}, {placed(11, 1, 50, 50), placed(11, 3, 30, 20)}, false, QString());
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(QFileInfo(*result).fileName().startsWith(QStringLiteral("signed_11_pos1_")));
+
+    const ValidationReport report = validate(*result);
+    ASSERT_EQ(report.signatures.size(), 2);
+    EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_0_50_50"));
+    EXPECT_EQ(report.signatures[1].name, QStringLiteral("Signature_2_30_20"));
+    for (const SignatureReport &s : report.signatures)
+        EXPECT_TRUE(s.intact && s.valid) << s.name.toStdString();
+    EXPECT_EQ(report.signatures[1].coverage, QStringLiteral("ENTIRE_FILE"));
+    EXPECT_FALSE(report.encrypted);
+    EXPECT_TRUE(qpdfCheck(*result));
+
+    // The appearances sit where the seals are placed (pixels = points at 72 dpi).
+    const QRect first = redBounds(renderPage(*result, 1));
+    EXPECT_NEAR(first.center().x(), 297.5, 3);
+    EXPECT_NEAR(first.center().y(), 421, 3);
+    EXPECT_NEAR(first.width(), 124, 4);
+    const QRect third = redBounds(renderPage(*result, 3));
+    EXPECT_NEAR(third.center().x(), 595 * 0.3, 3);
+    EXPECT_NEAR(third.center().y(), 842 * 0.2, 3);
+    EXPECT_TRUE(redBounds(renderPage(*result, 2)).isEmpty());
+
+    // The intermediate of the first position is gone; only the result is left.
+    EXPECT_EQ(leftoverFiles(*result), QStringList());
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("位置 2 签名成功")));
+    EXPECT_TRUE(log.contains(QStringLiteral("总共成功处理 1 个印章的数字签名")));
+    EXPECT_TRUE(log.contains(QStringLiteral("=== 签名日志内容 ===")));
+    EXPECT_TRUE(QFile::exists(Folders::home() + QStringLiteral("/Logs/sign_11_1.log")));
+}
+
+struct EncryptionCase {
+    const char *name;
+    QStringList beforeEncrypt; // qpdf options before --encrypt
+    QString keyLength;
+    QStringList afterKeyLength;
+    QString revision;          // "R = n" of qpdf --show-encryption
+};
+
+class EncryptedSigning : public DigitalSigningTest,
+                         public testing::WithParamInterface<EncryptionCase> {};
+
+TEST_P(EncryptedSigning, signsAnOwnerPasswordInputAndKeepsItEncrypted)
+{
+    const EncryptionCase &c = GetParam();
+    const QString plain = makeA4Pdf(m_work.filePath(QStringLiteral("plain.pdf")), 3);
+    const QString encrypted = m_work.filePath(QStringLiteral("encrypted.pdf"));
+    QString output;
+    ASSERT_EQ(runTool(QStringLiteral("qpdf"),
+                      c.beforeEncrypt + QStringList{QStringLiteral("--encrypt"), QString(), kOwnerPassword,
+                                                    c.keyLength} +
+                          c.afterKeyLength + QStringList{QStringLiteral("--"), plain, encrypted},
+                      &output),
+              0)
+        << output.toStdString();
+
+    const Seal seal = boundSeal(21);
+    const auto result = SealGenerator::signPDF(
+        encrypted, {seal}, {placed(21, 1, 50, 50), placed(21, 3, 60, 70)}, false, kOwnerPassword);
+    ASSERT_TRUE(result);
+    const ValidationReport report = validate(*result);
+    EXPECT_TRUE(report.encrypted);
+    ASSERT_EQ(report.signatures.size(), 2);
+    EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_0_50_50"));
+    EXPECT_EQ(report.signatures[1].name, QStringLiteral("Signature_2_60_70"));
+    for (const SignatureReport &s : report.signatures)
+        EXPECT_TRUE(s.intact && s.valid) << s.name.toStdString();
+    EXPECT_EQ(report.signatures[1].coverage, QStringLiteral("ENTIRE_FILE"));
+
+    ASSERT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), *result}, &output), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("R = ") + c.revision)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("User password = \n")) ||
+                output.contains(QStringLiteral("User password = \r\n")))
+        << output.toStdString();
+    EXPECT_FALSE(redBounds(renderPage(*result, 3)).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EncryptedSigning,
+    testing::Values(
+        EncryptionCase{"rc4_128", {QStringLiteral("--allow-weak-crypto")}, QStringLiteral("128"),
+                       {QStringLiteral("--use-aes=n")}, QStringLiteral("3")},
+        EncryptionCase{"aes256", {}, QStringLiteral("256"), {}, QStringLiteral("6")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DigitalSigningTest, sealsWithoutCertificateFileOrRecordAreSkipped)
+{
+    const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 2);
+    Certificate missing;
+    missing.name = QStringLiteral("gone");
+    missing.path = m_work.filePath(QStringLiteral("gone.pfx"));
+    missing.password = QStringLiteral("x");
+    const int64_t missingId = DatabaseManager::shared().addCertificate(missing);
+    ASSERT_GT(missingId, 0);
+
+    const Seal lost = boundSeal(31, missingId);
+    const Seal unknown = boundSeal(32, 999999);
+    const Seal good = boundSeal(33);
+    const auto result = SealGenerator::signPDF(
+        pdf, {lost, unknown, good},
+        {placed(31, 1, 50, 50), placed(32, 1, 20, 20), placed(33, 2, 40, 40)}, false, QString());
+    ASSERT_TRUE(result);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("证书文件不存在: ") + missing.path));
+    EXPECT_TRUE(log.contains(QStringLiteral("未找到证书，印章: seal 32")));
+    const ValidationReport report = validate(*result);
+    ASSERT_EQ(report.signatures.size(), 1);
+    EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_1_40_40"));
+
+    // With only the unusable seals nothing is signed.
+    EXPECT_FALSE(SealGenerator::signPDF(pdf, {lost, unknown}, {placed(31, 1, 50, 50)}, false, QString()));
+    EXPECT_TRUE(logText().contains(QStringLiteral("所有印章签名失败")));
+}
+
+TEST_F(DigitalSigningTest, zeroCoordinatesAndContinuousSlicesGetNoSignature)
+{
+    const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 2);
+    const Seal seal = boundSeal(41);
+    const auto result = SealGenerator::signPDF(
+        pdf, {seal},
+        {placed(41, 1, 0, 50), placed(41, 1, 50, 0), placed(41, 1, 100, 50, 0, true),
+         placed(41, 2, 100, 50, 0, true), placed(41, 2, 40, 40)},
+        false, QString());
+    ASSERT_TRUE(result);
+    const ValidationReport report = validate(*result);
+    ASSERT_EQ(report.signatures.size(), 1);
+    EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_1_40_40"));
+    EXPECT_TRUE(logText().contains(QStringLiteral("跳过坐标为0的盖章位置: page=1")));
+    EXPECT_TRUE(redBounds(renderPage(*result, 1)).isEmpty());
+
+    // Only slices and zero coordinates: no signature at all, the caller keeps its file.
+    EXPECT_FALSE(SealGenerator::signPDF(pdf, {seal}, {placed(41, 1, 0, 50), placed(41, 2, 100, 50, 0, true)},
+                                       false, QString()));
+}
+
+TEST_F(DigitalSigningTest, appearanceOnARotatedOffsetPageLandsWhereTheSealShowsAndStandsUpright)
+{
+    FixturePage turned;
+    turned.mediaBox = QRectF(100, 50, 400, 600);
+    turned.rotate = 90;
+    FixturePage plain;
+    const QString pdf = makeFixturePdf(m_work.filePath(QStringLiteral("turned.pdf")), {turned, plain});
+    const Seal seal = boundSeal(51);
+    // Page 2 carries a seal turned 90 degrees counter-clockwise.
+    const auto result = SealGenerator::signPDF(
+        pdf, {seal}, {placed(51, 1, 25, 30), placed(51, 2, 50, 50, 90)}, false, QString());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(validate(*result).signatures.size(), 2);
+
+    // Shown 600 x 400: the seal's centre is at (150, 120) from the top-left.
+    const QImage shown = renderPage(*result, 1);
+    ASSERT_EQ(shown.size(), QSize(600, 400));
+    const QRect red = redBounds(shown);
+    EXPECT_NEAR(red.center().x(), 150, 3);
+    EXPECT_NEAR(red.center().y(), 120, 3);
+    EXPECT_NEAR(red.width(), 124, 4);
+    EXPECT_NEAR(red.height(), 124, 4);
+    // Upright: the blue bar of the seal image is left of its centre, at its height.
+    const QPointF blue = blueCentre(shown);
+    EXPECT_LT(blue.x(), 150 - 20);
+    EXPECT_NEAR(blue.y(), 120, 6);
+
+    // A positive rotation turns the seal counter-clockwise: the bar goes down.
+    const QImage second = renderPage(*result, 2);
+    const QPointF bar = blueCentre(second);
+    EXPECT_NEAR(bar.x(), 297.5, 6);
+    EXPECT_GT(bar.y(), 421 + 20);
+}
+
+TEST_F(DigitalSigningTest, batchSealSignsItsSelectedPages)
+{
+    const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 4);
+    Seal seal = boundSeal(61);
+    seal.batchSeal = true;
+    seal.printMode = kDoubleSided;
+    seal.leftMargin = 100;
+    seal.topMargin = 100;
+    const auto result = SealGenerator::signPDF(pdf, {seal}, {}, true, QString());
+    ASSERT_TRUE(result);
+    const ValidationReport report = validate(*result);
+    ASSERT_EQ(report.signatures.size(), 2);
+    // Centre (162, 162) points from the top-left of an A4 page.
+    EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_0_27_19"));
+    EXPECT_EQ(report.signatures[1].name, QStringLiteral("Signature_2_27_19"));
+    const QRect red = redBounds(renderPage(*result, 3));
+    EXPECT_NEAR(red.center().x(), 162, 3);
+    EXPECT_NEAR(red.center().y(), 162, 3);
+    EXPECT_TRUE(redBounds(renderPage(*result, 2)).isEmpty());
+}
+
+TEST_F(DigitalSigningTest, passwordsStayOutOfCommandLinesLogsAndScriptsAndNothingIsLeftBehind)
+{
+    const QString plain = makeA4Pdf(m_work.filePath(QStringLiteral("plain.pdf")), 1);
+    const QString encrypted = m_work.filePath(QStringLiteral("encrypted.pdf"));
+    ASSERT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), kOwnerPassword,
+                                               QStringLiteral("256"), QStringLiteral("--"), plain, encrypted}),
+              0);
+    const auto result = SealGenerator::signPDF(encrypted, {boundSeal(71)}, {placed(71, 1, 50, 50)}, false,
+                                               kOwnerPassword);
+    ASSERT_TRUE(result);
+
+    const QStringList commandLines = m_runner->commandLines();
+    ASSERT_FALSE(commandLines.isEmpty());
+    const QStringList scripts = m_runner->scripts();
+    ASSERT_FALSE(scripts.isEmpty());
+    QStringList texts = commandLines + scripts;
+    texts.append(logText());
+    QDirIterator logs(Folders::home() + QStringLiteral("/Logs"), QDir::Files);
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        texts.append(QString::fromUtf8(file.readAll()));
+    }
+    for (const QString &text : texts) {
+        EXPECT_FALSE(text.contains(kCertificatePassword)) << text.toStdString();
+        EXPECT_FALSE(text.contains(kOwnerPassword)) << text.toStdString();
+    }
+    EXPECT_TRUE(logText().contains(QStringLiteral("PFX密码长度: %1").arg(kCertificatePassword.size())));
+    // The script runs with the interpreter the environment check found.
+    const QString python = SealGenerator::cachedPythonPath().value_or(QString());
+    ASSERT_FALSE(python.isEmpty());
+    EXPECT_TRUE(std::any_of(commandLines.cbegin(), commandLines.cend(), [&](const QString &line) {
+        return line.contains(QLatin1Char('\'') + python + QStringLiteral("' '")) &&
+               line.contains(QStringLiteral("sign_71_0.py"));
+    }));
+    // No script, processed image or intermediate is left in the temporary folder.
+    EXPECT_EQ(leftoverFiles(*result), QStringList());
+}
+
+TEST_F(DigitalSigningTest, aScriptThatCannotImportPyHankoFailsWithoutInstallingAnything)
+{
+    ASSERT_TRUE(preparePythonEnvironment());
+    const std::optional<QString> realPython = SealGenerator::cachedPythonPath();
+    const std::optional<QString> realPip = SealGenerator::cachedPipPath();
+    // An interpreter without site packages cannot import pyHanko.
+    const QString bare = m_work.filePath(QStringLiteral("bare-python"));
+    QFile wrapper(bare);
+    ASSERT_TRUE(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write("#!/bin/sh\nexec python3 -S \"$@\"\n");
+    wrapper.close();
+    wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    storePythonCache(bare, realPip);
+
+    const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 1);
+    const auto result = SealGenerator::signPDF(pdf, {boundSeal(81)}, {placed(81, 1, 50, 50)}, false, QString());
+    storePythonCache(realPython, realPip);
+
+    EXPECT_FALSE(result);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("导入库失败: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("位置 1 签名失败: ")));
+    for (const QString &line : m_runner->commandLines())
+        EXPECT_FALSE(line.contains(QStringLiteral("install"))) << line.toStdString();
+    EXPECT_EQ(leftoverFiles(QString()), QStringList());
+}
