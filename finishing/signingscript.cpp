@@ -187,6 +187,15 @@ try:
         page_count = int(reader.root['/Pages']['/Count'])
         if page_number < 0 or page_number >= page_count:
             raise ValueError(f"页码超出范围: {page_number}（共 {page_count} 页）")
+        # 同名签名域已签过时不能再签：加序号，保证每个位置都有自己的签名域
+        existing_names = {name for name, _, _ in fields.enumerate_sig_fields(reader)}
+        base_name = field_name
+        suffix = 2
+        while field_name in existing_names:
+            field_name = f"{base_name}_{suffix}"
+            suffix += 1
+        if field_name != base_name:
+            log(f"签名域 {base_name} 已存在，改用: {field_name}")
 
         fields.append_signature_field(
             writer,

@@ -488,3 +488,23 @@ TEST_F(DigitalSigningTest, aScriptThatCannotImportPyHankoFailsWithoutInstallingA
         EXPECT_FALSE(line.contains(QStringLiteral("install"))) << line.toStdString();
     EXPECT_EQ(leftoverFiles(QString()), QStringList());
 }
+
+TEST_F(DigitalSigningTest, twoSealsAtTheSamePointInAnOddlyNamedFolderBothGetValidSignatures)
+{
+    const QString folder = m_work.filePath(QStringLiteral("目录 \"q\" $x\\'y"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pdf = makeA4Pdf(folder + QStringLiteral("/doc $(id).pdf"), 1);
+    Seal second = boundSeal(92);
+    second.path = folder + QStringLiteral("/seal 'b'.png");
+    makeSealPng(second.path);
+    const auto result = SealGenerator::signPDF(
+        pdf, {boundSeal(91), second}, {placed(91, 1, 50, 50), placed(92, 1, 50.4, 50.7)}, false, QString());
+    ASSERT_TRUE(result);
+    const ValidationReport report = validate(*result);
+    ASSERT_EQ(report.signatures.size(), 2);
+    EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_0_50_50"));
+    EXPECT_EQ(report.signatures[1].name, QStringLiteral("Signature_0_50_50_2"));
+    for (const SignatureReport &s : report.signatures)
+        EXPECT_TRUE(s.intact && s.valid) << s.name.toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("总共成功处理 2 个印章的数字签名")));
+}
