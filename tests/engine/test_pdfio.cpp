@@ -1,6 +1,7 @@
 // Opening source documents safely and writing in preserve mode.
 #include "engine/pdfio.h"
 #include "support/pdftools.h"
+#include "support/stampingfixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -25,29 +25,6 @@ void writeAll(const QString &path, const QByteArray &data)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
-}
-
-// Every xref offset moved by a few bytes: the objects are no longer where the
-// table says, which QPDF repairs by scanning the file.
-QString makeBrokenXref(const QString &dir)
-{
-    const QString path = makeA4Pdf(dir + QStringLiteral("/broken.pdf"), 2, {true, true, false});
-    QByteArray data = readAll(path);
-    const qsizetype xref = data.lastIndexOf("\nxref");
-    QByteArray tail = data.mid(xref);
-    static const QRegularExpression entry(QStringLiteral("(\\d{10}) 00000 n"));
-    QString text = QString::fromLatin1(tail);
-    QString shifted;
-    qsizetype last = 0;
-    for (auto it = entry.globalMatch(text); it.hasNext();) {
-        auto m = it.next();
-        shifted += text.mid(last, m.capturedStart() - last);
-        shifted += QStringLiteral("%1 00000 n").arg(m.captured(1).toLongLong() + 3, 10, 10, QLatin1Char('0'));
-        last = m.capturedEnd();
-    }
-    shifted += text.mid(last);
-    writeAll(path, data.left(xref) + shifted.toLatin1());
-    return path;
 }
 
 struct UnreadableCase {
@@ -117,7 +94,7 @@ TEST(PdfIo, ownerPasswordOnlyOpens)
 TEST(PdfIo, repairableFileOpensAsRepaired)
 {
     QTemporaryDir dir;
-    const QString path = makeBrokenXref(dir.path());
+    const QString path = makeRepairablePdf(dir.filePath("broken.pdf"), 2, {true, true, false});
     const SourcePdf source = PdfIo::openSource(path);
     ASSERT_TRUE(source.ok()) << source.error.toStdString();
     EXPECT_TRUE(source.repaired);

@@ -1,0 +1,93 @@
+#include "engine/stampingsteps.h"
+
+#include "engine/logformat.h"
+#include "engine/outputfiles.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QFile>
+
+namespace {
+
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+constexpr int kLoggedWarnings = 5;
+
+} // namespace
+
+namespace StampingSteps {
+
+QString sealLine(const Seal &seal)
+{
+    return QStringLiteral("印章: %1, ID: %2, 证书ID: %3, 批量章: %4, 骑缝章: %5")
+        .arg(seal.name)
+        .arg(seal.id)
+        .arg(seal.certificateId)
+        .arg(flag(seal.batchSeal), flag(seal.continuousBatchSeal));
+}
+
+QString continuousBatchSealLine(const Seal &seal)
+{
+    return QStringLiteral("批量骑缝章: %1, 页面范围: %2, 顶边距: %3, 每章页数: %4, 打印模式: %5, "
+                          "首页加宽: '%6', 最少页数: %7, 尺寸: %8x%9")
+        .arg(seal.name, seal.continuousPageRange, seal.continuousTopMargin)
+        .arg(seal.continuousPagesPerSeal)
+        .arg(seal.continuousPrintMode, seal.continuousFirstPageExtraWidth)
+        .arg(seal.continuousMinPages)
+        .arg(logNumber(seal.width), logNumber(seal.height));
+}
+
+QString batchSealLine(const Seal &seal)
+{
+    return QStringLiteral("批量普通章: %1, 页面范围: %2, 打印模式: %3, 左边距: %4, 上边距: %5, "
+                          "随机旋转: %6, 随机位置: %7, 尺寸: %8x%9")
+        .arg(seal.name, seal.pageRange, seal.printMode, logNumber(seal.leftMargin), logNumber(seal.topMargin),
+             flag(seal.randomRotation), flag(seal.randomPosition), logNumber(seal.width),
+             logNumber(seal.height));
+}
+
+void logRepair(const QString &path, const QStringList &warnings)
+{
+    SealGenerator::log(QStringLiteral("原始PDF文件已损坏，已自动修复: ") + path);
+    for (qsizetype i = 0; i < warnings.size() && i < kLoggedWarnings; ++i)
+        SealGenerator::log(QStringLiteral("修复信息: ") + warnings[i]);
+}
+
+std::optional<QString> stampToTemporaryFile(SourcePdf &source, OverlayDocument &document,
+                                            const PageDrawer &drawPage, QString *error)
+{
+    QPDF &pdf = *source.pdf;
+    std::vector<QPDFPageObjectHelper> pages;
+    try {
+        pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    } catch (const std::exception &e) {
+        *error = QString::fromStdString(e.what());
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int pageNumber = int(i) + 1;
+        PageOverlay overlay(document, pages[i]);
+        drawPage(overlay, pageNumber);
+        if (!overlay.finish())
+            SealGenerator::log(QStringLiteral("页面 %1 无法添加印章，保留原页面").arg(pageNumber));
+    }
+
+    const QString path = OutputFiles::newTemporaryStampedPath();
+    if (!PdfIo::writePreserving(pdf, path, error)) {
+        QFile::remove(path);
+        return std::nullopt;
+    }
+    // Damage QPDF met only while copying the source (objects it had not read
+    // before) was repaired on the way; say so.
+    QStringList late;
+    for (const QPDFExc &warning : pdf.getWarnings())
+        late.append(QString::fromStdString(warning.what()));
+    if (!late.isEmpty())
+        logRepair(QString::fromStdString(pdf.getFilename()), late);
+    SealGenerator::log(QStringLiteral("临时文件已保存: ") + path);
+    return path;
+}
+
+} // namespace StampingSteps
