@@ -9,6 +9,7 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -110,12 +111,26 @@ int cubicTo(const FT_Vector *control1, const FT_Vector *control2, const FT_Vecto
     return 0;
 }
 
+std::mutex overrideMutex;
+std::optional<QStringList> overriddenPaths;
+
 } // namespace
 
 namespace GlyphOutlines {
 
+void overrideCandidateFontPaths(const std::optional<QStringList> &paths)
+{
+    std::lock_guard lock(overrideMutex);
+    overriddenPaths = paths;
+}
+
 QStringList candidateFontPaths()
 {
+    {
+        std::lock_guard lock(overrideMutex);
+        if (overriddenPaths)
+            return *overriddenPaths;
+    }
     return {
         QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"),
         QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"),

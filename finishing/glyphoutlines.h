@@ -36,6 +36,9 @@ QStringList candidateFontPaths();
 // The first candidate that exists, or nothing.
 std::optional<QString> findCjkFont();
 
+// Tests only: replaces the candidate list (nothing restores the built-in one).
+void overrideCandidateFontPaths(const std::optional<QStringList> &paths);
+
 // Lays out `text` as one line at `fontSize` points with `fontPath` (face 0
 // of a collection), using the font's advances and its kerning when it has
 // any. `emboldenPoints` > 0 thickens every outline by that many points in
