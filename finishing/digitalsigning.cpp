@@ -142,14 +142,6 @@ std::optional<QString> SealGenerator::signPDF(const QString &pdfURL, const QList
 {
     log(QStringLiteral("开始PDF数字签名，批量模式: %1，是否有密码: %2")
             .arg(flag(isBatchMode), flag(!ownerPassword.isEmpty())));
-    if (!preparePythonEnvironment())
-        return std::nullopt;
-    const std::optional<QString> python = cachedPythonPath();
-    if (!python || python->isEmpty()) {
-        log(QStringLiteral("Python路径未缓存"));
-        return std::nullopt;
-    }
-
     log(QStringLiteral("signPDF - 接收到的印章数量: %1").arg(seals.size()));
     for (const Seal &seal : seals) {
         log(QStringLiteral("signPDF - 印章: %1, ID: %2, 证书ID: %3, 批量章: %4")
@@ -171,6 +163,17 @@ std::optional<QString> SealGenerator::signPDF(const QString &pdfURL, const QList
         log(QStringLiteral("没有绑定证书的印章"));
         return std::nullopt;
     }
+
+    // Only now is Python needed: a document without certificate-bound seals
+    // must not start interpreters or raise "数字签名初始化失败" on every run.
+    if (!preparePythonEnvironment())
+        return std::nullopt;
+    const std::optional<QString> python = cachedPythonPath();
+    if (!python || python->isEmpty()) {
+        log(QStringLiteral("Python路径未缓存"));
+        return std::nullopt;
+    }
+
 
     const QList<Certificate> certificates = DatabaseManager::shared().getAllCertificates();
     QString current = pdfURL;

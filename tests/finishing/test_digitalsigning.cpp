@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "store/databasemanager.h"
 #include "support/pdftools.h"
+#include "support/recordingpresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -507,4 +508,27 @@ TEST_F(DigitalSigningTest, twoSealsAtTheSamePointInAnOddlyNamedFolderBothGetVali
     for (const SignatureReport &s : report.signatures)
         EXPECT_TRUE(s.intact && s.valid) << s.name.toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("总共成功处理 2 个印章的数字签名")));
+}
+
+TEST_F(DigitalSigningTest, withoutCertificateBoundSealsNoInterpreterIsStartedAndNoAlertShown)
+{
+    SealGenerator::resetPythonCache();
+    auto presenter = std::make_shared<RecordingPresenter>();
+    MessageBoxes::setPresenter(presenter);
+    const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("plain.pdf")), 2);
+    Seal seal;
+    seal.id = 7;
+    seal.name = QStringLiteral("plain");
+    seal.batchSeal = true;
+    SealedItem item;
+    item.sealId = 7;
+    item.pageNumber = 1;
+    item.xPercentage = 50;
+    item.yPercentage = 50;
+
+    EXPECT_FALSE(SealGenerator::signPDF(pdf, {seal}, {item}, false, QString()).has_value());
+    EXPECT_TRUE(m_runner->commandLines().isEmpty()) << m_runner->commandLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(presenter->boxes().isEmpty());
+    EXPECT_FALSE(SealGenerator::cachedPythonPath().has_value());
+    MessageBoxes::setPresenter(nullptr);
 }
