@@ -8,6 +8,7 @@
 #include "store/databasemanager.h"
 #include "support/pdftools.h"
 #include "support/recordingpresenter.h"
+#include "support/testcertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +53,6 @@ private:
     QStringList m_scripts;
 };
 
-struct SignatureReport {
-    QString name;
-    bool intact = false;
-    bool valid = false;
-    QString coverage;
-};
-
-struct ValidationReport {
-    bool readable = false;
-    bool encrypted = false;
-    QList<SignatureReport> signatures;
-};
-
 class DigitalSigningTest : public testing::Test {
 protected:
     void SetUp() override
@@ -87,20 +75,10 @@ protected:
 
     void makeCertificate()
     {
-        const QString key = m_work.filePath(QStringLiteral("key.pem"));
-        m_certificatePem = m_work.filePath(QStringLiteral("cert.pem"));
-        m_certificatePfx = m_work.filePath(QStringLiteral("cert.pfx"));
-        ASSERT_EQ(runTool(QStringLiteral("openssl"),
-                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), key,
-                           QStringLiteral("-out"), m_certificatePem, QStringLiteral("-days"),
-                           QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Tessaro Test Seal")}),
-                  0);
-        ASSERT_EQ(runTool(QStringLiteral("openssl"),
-                          {QStringLiteral("pkcs12"), QStringLiteral("-export"), QStringLiteral("-inkey"), key,
-                           QStringLiteral("-in"), m_certificatePem, QStringLiteral("-out"), m_certificatePfx,
-                           QStringLiteral("-passout"), QStringLiteral("pass:") + kCertificatePassword}),
-                  0);
+        const TestCertificate made = makeTestCertificate(m_work.path(), kCertificatePassword);
+        ASSERT_FALSE(made.pfx.isEmpty());
+        m_certificatePem = made.pem;
+        m_certificatePfx = made.pfx;
         Certificate certificate;
         certificate.name = QStringLiteral("test");
         certificate.path = m_certificatePfx;
@@ -132,45 +110,7 @@ protected:
         return item;
     }
 
-    // Validates every signature of `pdf` with pyHanko, trusting the test certificate.
-    ValidationReport validate(const QString &pdf)
-    {
-        const QString script = m_work.filePath(QStringLiteral("validate.py"));
-        QFile file(script);
-        file.open(QIODevice::WriteOnly);
-        file.write(R"PY(import sys
-from pyhanko.pdf_utils.reader import PdfFileReader
-from pyhanko.sign.validation import validate_pdf_signature
-from pyhanko_certvalidator import ValidationContext
-from pyhanko.keys import load_cert_from_pemder
-context = ValidationContext(trust_roots=[load_cert_from_pemder(sys.argv[2])])
-with open(sys.argv[1], 'rb') as f:
-    reader = PdfFileReader(f, strict=False)
-    print("encrypted", reader.encrypted)
-    if reader.encrypted:
-        reader.decrypt("")
-    for signature in reader.embedded_signatures:
-        status = validate_pdf_signature(signature, context)
-        print("signature", signature.field_name, status.intact, status.valid, status.coverage.name)
-)PY");
-        file.close();
-        QString output;
-        ValidationReport report;
-        if (runTool(QStringLiteral("python3"), {script, pdf, m_certificatePem}, &output) != 0) {
-            ADD_FAILURE() << output.toStdString();
-            return report;
-        }
-        report.readable = true;
-        for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList words = line.split(QLatin1Char(' '));
-            if (words.value(0) == QLatin1String("encrypted"))
-                report.encrypted = words.value(1) == QLatin1String("True");
-            if (words.value(0) == QLatin1String("signature") && words.size() == 5)
-                report.signatures.append({words[1], words[2] == QLatin1String("True"),
-                                          words[3] == QLatin1String("True"), words[4]});
-        }
-        return report;
-    }
+    ValidationReport validate(const QString &pdf) { return validateSignatures(pdf, m_certificatePem); }
 
     QString logText() const
     {

@@ -26,7 +26,12 @@ QStringList loggedMessages(Action action)
     const QStringList lines =
         QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
-        EXPECT_TRUE(line.startsWith(QLatin1Char('['))) << line.toStdString();
+        // A message may span several lines (a child's log quoted whole):
+        // a line without the "[date time] " prefix continues the previous one.
+        if (!line.startsWith(QLatin1Char('[')) && !messages.isEmpty()) {
+            messages.last() += QLatin1Char('\n') + line;
+            continue;
+        }
         const qsizetype cut = line.indexOf(QStringLiteral("] "));
         messages.append(cut < 0 ? line : line.mid(cut + 2));
     }

@@ -1,0 +1,32 @@
+#pragma once
+
+// Certificates and signature validation for tests: a self-signed PKCS#12
+// made with openssl, and pyHanko's own validation of a signed PDF.
+
+#include <QList>
+#include <QString>
+
+struct TestCertificate {
+    QString pem; // the certificate alone, to trust when validating
+    QString pfx; // key and certificate, protected by the password given
+};
+
+// CN "Tessaro Test Seal". Empty paths on failure.
+TestCertificate makeTestCertificate(const QString &folder, const QString &password);
+
+struct SignatureReport {
+    QString name;
+    bool intact = false;
+    bool valid = false;
+    QString coverage; // pyHanko's SignatureCoverageLevel name, e.g. ENTIRE_FILE
+};
+
+struct ValidationReport {
+    bool readable = false;
+    bool encrypted = false;
+    QList<SignatureReport> signatures;
+};
+
+// Validates every signature of `pdf` with pyHanko, trusting `trustedPem`; an
+// encrypted file is opened with the empty user password.
+ValidationReport validateSignatures(const QString &pdf, const QString &trustedPem);
