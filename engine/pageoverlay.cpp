@@ -70,26 +70,37 @@ QPDFObjectHandle OverlayDocument::openingStream()
     return m_openingStream;
 }
 
-QPDFObjectHandle OverlayDocument::resourcesWith(QPDFObjectHandle shared,
+QPDFObjectHandle OverlayDocument::resourcesWith(QPDFObjectHandle original,
                                                 const QList<OverlayResource> &additions)
 {
     QString key;
-    if (shared.isIndirect()) {
-        key = QString::fromStdString(shared.getObjGen().unparse(' '));
-        for (const OverlayResource &a : additions)
-            key += QStringLiteral("|%1%2=%3").arg(QString::fromLatin1(a.category),
-                                                  QString::fromLatin1(a.name),
-                                                  QString::fromStdString(a.object.getObjGen().unparse(' ')));
-        auto found = m_resourceCopies.constFind(key);
-        if (found != m_resourceCopies.constEnd())
-            return found.value();
-    }
-    QPDFObjectHandle copy = shared.isDictionary() ? shared.shallowCopy() : QPDFObjectHandle::newDictionary();
+    if (original.isIndirect())
+        key = QStringLiteral("object ") + QString::fromStdString(original.getObjGen().unparse(' '));
+    else if (original.isDictionary())
+        key = QStringLiteral("direct ") + QString::fromStdString(original.unparse());
+    for (const OverlayResource &a : additions)
+        key += QStringLiteral("|%1%2=%3").arg(QString::fromLatin1(a.category), QString::fromLatin1(a.name),
+                                              QString::fromStdString(a.object.getObjGen().unparse(' ')));
+    auto found = m_resourceCopies.constFind(key);
+    if (found != m_resourceCopies.constEnd())
+        return found.value();
+    QPDFObjectHandle copy = original.isDictionary() ? original.shallowCopy() : QPDFObjectHandle::newDictionary();
     addTo(copy, additions);
     copy = m_pdf.makeIndirectObject(copy);
-    if (!key.isEmpty())
-        m_resourceCopies.insert(key, copy);
+    m_resourceCopies.insert(key, copy);
     return copy;
+}
+
+QPDFObjectHandle OverlayDocument::contentStream(const QByteArray &content)
+{
+    auto found = m_contentStreams.constFind(content);
+    if (found != m_contentStreams.constEnd())
+        return found.value();
+    QPDFObjectHandle stream = m_pdf.newStream();
+    stream.replaceStreamData(PdfIo::flateCompress(content).toStdString(),
+                             QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    m_contentStreams.insert(content, stream);
+    return stream;
 }
 
 PageOverlay::PageOverlay(OverlayDocument &document, QPDFPageObjectHelper page)
@@ -183,19 +194,13 @@ bool PageOverlay::finish()
     if (m_operators.isEmpty())
         return true;
     try {
-        QPDF &pdf = m_document.pdf();
         QPDFObjectHandle pageObject = m_page.getObjectHandle();
         QPDFObjectHandle own = pageObject.getKey("/Resources");
-        if (own.isDictionary() && !own.isIndirect())
-            addTo(own, m_additions);
-        else
-            pageObject.replaceKey("/Resources", m_document.resourcesWith(m_originalResources, m_additions));
-
+        pageObject.replaceKey("/Resources", m_document.resourcesWith(own.isDictionary() ? own : m_originalResources,
+                                                                     m_additions));
         const QByteArray overlay = "\nQ\nq " + matrix(m_geometry.displayToUser()) + " cm\n" +
                                    m_operators + "Q\n";
-        QPDFObjectHandle stream = pdf.newStream();
-        stream.replaceStreamData(PdfIo::flateCompress(overlay).toStdString(),
-                                 QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        QPDFObjectHandle stream = m_document.contentStream(overlay);
         QPDFObjectHandle contents = QPDFObjectHandle::newArray();
         contents.appendItem(m_document.openingStream());
         for (const QPDFObjectHandle &original : m_page.getPageContents())

@@ -9,11 +9,14 @@
 // of the page as the reader shows it, y up), so callers never deal with
 // crop-box offsets or /Rotate.
 //
-// Resources: a page that shares its /Resources dictionary with other pages
-// (or inherits it) gets a private copy before anything is added, so other
-// pages are never changed; pages that shared one dictionary and receive the
-// same additions share one copy again. Objects that every page can use (the
-// opening "q" stream, graphics states, images) exist once per document.
+// Resources: a page that gets drawing gets a copy of its /Resources
+// dictionary with the additions; the original is never changed, so pages
+// that shared it stay as they were. Pages with the same (or equal)
+// dictionaries and the same additions share one copy, and pages with
+// identical overlays share one overlay stream, so a seal on every page of a
+// long document adds little more than the image. Objects that every page can
+// use (the opening "q" stream, graphics states, images) exist once per
+// document.
 //
 // Usage: one OverlayDocument per QPDF document, then per page a PageOverlay:
 // add resources and operators or call drawImage(), then finish().
@@ -60,10 +63,15 @@ public:
 
     // The "q" stream that opens every overlaid page (shared).
     QPDFObjectHandle openingStream();
-    // A private, indirect copy of the shared resources dictionary `shared`
-    // (which may be null: no resources) with `additions`; pages that shared
-    // `shared` and add the same resources get the same copy.
-    QPDFObjectHandle resourcesWith(QPDFObjectHandle shared, const QList<OverlayResource> &additions);
+    // The resources dictionary for a page whose own (or inherited)
+    // dictionary is `original` (may be null: none) with `additions`: an
+    // indirect copy; `original` itself is never changed. Pages whose
+    // originals are the same object or equal direct dictionaries, and that
+    // add the same resources, get the same copy.
+    QPDFObjectHandle resourcesWith(QPDFObjectHandle original, const QList<OverlayResource> &additions);
+    // A Flate-compressed content stream holding `content`; pages whose
+    // overlays are identical share one stream.
+    QPDFObjectHandle contentStream(const QByteArray &content);
 
 private:
     QPDF &m_pdf;
@@ -71,6 +79,7 @@ private:
     QPDFObjectHandle m_openingStream;
     QHash<QString, QPDFObjectHandle> m_states;
     QHash<QString, QPDFObjectHandle> m_resourceCopies;
+    QHash<QByteArray, QPDFObjectHandle> m_contentStreams;
 };
 
 class PageOverlay {

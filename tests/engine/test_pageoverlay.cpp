@@ -193,6 +193,10 @@ TEST(PageOverlay, oneImageObjectServesEveryPageAndSourceStreamsStayAsTheyWere)
         EXPECT_EQ(contents[1].getRawStreamData()->getSize(),
                   beforePages[i].getPageContents()[0].getRawStreamData()->getSize());
         EXPECT_TRUE(contents[2].getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+        // Identical overlays and equal resources are stored once.
+        EXPECT_TRUE(contents[2].isSameObjectAs(afterPages[0].getPageContents()[2]));
+        EXPECT_TRUE(afterPages[i].getObjectHandle().getKey("/Resources").isSameObjectAs(
+            afterPages[0].getObjectHandle().getKey("/Resources")));
     }
 }
 

@@ -359,4 +359,20 @@ TEST_F(StampingPass, repairableSourceIsStampedAndTheRepairLogged)
     EXPECT_TRUE(isReddish(pixelAt(renderPage(*result.outputPath, 2), 297.5 + 28, 421)));
 }
 
+// A document with only an edit (owner) password opens without one; the
+// stamped copy keeps its protection.
+TEST_F(StampingPass, ownerPasswordOnlySourceIsStampedAndStaysProtected)
+{
+    const QString plain = makeA4Pdf(m_dir.filePath("owner_plain.pdf"), 1);
+    const QString locked = m_dir.filePath("owner_locked.pdf");
+    ASSERT_EQ(runTool("qpdf", {"--encrypt", "", "owner", "256", "--", plain, locked}), 0);
+    const GenerationResult result = stamp(locked, {placedItem(1, 7, 1, 50, 50)}, {sealRecord(7, m_sealPath)});
+    ASSERT_TRUE(result.success);
+    EXPECT_TRUE(qpdfCheck(*result.outputPath));
+    QString encryption;
+    runTool("qpdf", {"--show-encryption", *result.outputPath}, &encryption);
+    EXPECT_TRUE(encryption.contains(QStringLiteral("R = 6")));
+    EXPECT_TRUE(isReddish(pixelAt(renderPage(*result.outputPath, 1), 297.5 + 28, 421)));
+}
+
 } // namespace
