@@ -11,7 +11,7 @@ apt-get install -y -qq --no-install-recommends \
   libqpdf-dev qpdf libpoppler-qt6-dev poppler-utils \
   libsqlite3-dev libfreetype-dev libgtest-dev googletest \
   fonts-wqy-microhei openssl zsh \
-  python3 python3-pip python3-venv hyperfine >/dev/null
+  python3 python3-pip python3-venv hyperfine time >/dev/null
 
 # The finishing steps run python3 with pyhanko, pypdf and pillow. Debian's own
 # python3 refuses pip installs (externally managed); allow it for this setup.
