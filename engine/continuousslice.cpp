@@ -80,6 +80,50 @@ using LogLine = std::function<void(const QString &)>;
 // Vertical placement of the slice: its y in display space.
 using SliceY = std::function<double(double pageHeight, double sealHeight)>;
 
+// The "actualPages" line lists the whole run, and every page of the run
+// logs it: build its text once per run rather than once per page, which on
+// long documents would cost time quadratic in the page count.
+QString actualPagesLine(qint64 start, qint64 end, qint64 step, qint64 sealPageCount)
+{
+    thread_local struct {
+        qint64 start = 0, end = -1, step = 0;
+        QString line;
+    } last;
+    if (last.step == step && last.start == start && last.end == end)
+        return last.line;
+    // A run read from a damaged record may claim billions of pages: the
+    // line then lists the first ones only, instead of exhausting memory.
+    QList<qint64> actualPages;
+    actualPages.reserve(std::min(sealPageCount, kMaxLoggedPages));
+    for (qint64 p = start; p <= end && actualPages.size() < kMaxLoggedPages; p += step)
+        actualPages.append(p);
+    QString list = logList(actualPages);
+    if (sealPageCount > kMaxLoggedPages)
+        list.insert(list.size() - 1, QStringLiteral(", ..."));
+    last = {start, end, step, QStringLiteral("actualPages: %1, totalSealPages=%2").arg(list).arg(sealPageCount)};
+    return last.line;
+}
+
+// Every page of a seal group logs the same widths: build the line once.
+QString sliceWidthsLine(double sealWidth, double extra, qint64 groupPageCount, const SliceWidths &widths)
+{
+    thread_local struct {
+        double sealWidth = -1, extra = 0;
+        qint64 count = -1;
+        QString line;
+    } last;
+    if (last.count == groupPageCount && last.sealWidth == sealWidth && last.extra == extra)
+        return last.line;
+    QList<double> logged;
+    for (qint64 k = 0; k < widths.count && k < kMaxLoggedPages; ++k)
+        logged.append(widths.width(k));
+    QString list = logList(logged);
+    if (widths.count > kMaxLoggedPages)
+        list.insert(list.size() - 1, QStringLiteral(", ..."));
+    last = {sealWidth, extra, groupPageCount, QStringLiteral("切片宽度分布: %1").arg(list)};
+    return last.line;
+}
+
 std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int endPage,
                                             int pageNumber, const QRectF &pageBounds,
                                             const SliceY &sliceY, const LogLine &log)
@@ -115,18 +159,8 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     // backs of the sheets (odd distance from the first page).
     const qint64 step = doubleSided ? 2 : 1;
     const qint64 sealPageCount = totalPages > 0 ? (totalPages + step - 1) / step : 0;
-    if (log) {
-        // A run read from a damaged record may claim billions of pages: the
-        // line then lists the first ones only, instead of exhausting memory.
-        QList<qint64> actualPages;
-        actualPages.reserve(std::min(sealPageCount, kMaxLoggedPages));
-        for (qint64 p = start; p <= end && actualPages.size() < kMaxLoggedPages; p += step)
-            actualPages.append(p);
-        QString list = logList(actualPages);
-        if (sealPageCount > kMaxLoggedPages)
-            list.insert(list.size() - 1, QStringLiteral(", ..."));
-        log(QStringLiteral("actualPages: %1, totalSealPages=%2").arg(list).arg(sealPageCount));
-    }
+    if (log)
+        log(actualPagesLine(start, end, step, sealPageCount));
 
     const bool inRun = page >= start && page <= end && (page - start) % step == 0;
     if (!inRun) {
@@ -153,15 +187,8 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
 
     // Each group shows the whole seal once: the slices sum to its width.
     const SliceWidths widths = sliceWidths(sealWidth, extra, groupPageCount);
-    if (log) {
-        QList<double> logged;
-        for (qint64 k = 0; k < widths.count && k < kMaxLoggedPages; ++k)
-            logged.append(widths.width(k));
-        QString list = logList(logged);
-        if (widths.count > kMaxLoggedPages)
-            list.insert(list.size() - 1, QStringLiteral(", ..."));
-        log(QStringLiteral("切片宽度分布: %1").arg(list));
-    }
+    if (log)
+        log(sliceWidthsLine(sealWidth, extra, groupPageCount, widths));
 
     if (positionInGroup < 0 || positionInGroup >= widths.count) {
         if (log)

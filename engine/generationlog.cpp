@@ -30,12 +30,20 @@ QString outputFolderPath()
     return Folders::desktop() + QStringLiteral("/Tessaro盖章文件");
 }
 
+// "[date time] " for the current second; formatting a date through the
+// locale is slow next to the rest of a log line, so it is done once a second.
 QString timestampNow()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           now.time().toString(QStringLiteral("HH:mm:ss"));
+    thread_local qint64 lastSecond = -1;
+    thread_local QString lastText;
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    if (second != lastSecond) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
+        lastText = QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                   now.time().toString(QStringLiteral("HH:mm:ss"));
+        lastSecond = second;
+    }
+    return lastText;
 }
 
 void closeLogFileLocked()

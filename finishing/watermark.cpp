@@ -166,11 +166,8 @@ std::optional<int> readablePageCount(const QString &path)
 
 bool SealGenerator::applyWatermarkOnly(const QString &inputURL, const QString &outputURL)
 {
-    const std::optional<int> pageCount = readablePageCount(inputURL);
-    if (!pageCount) {
-        log(QStringLiteral("无法读取原始PDF文件"));
-        return false;
-    }
+    // The settings come first: without a watermark there is no reason to
+    // read the whole document, and most runs have none.
     const int type = Settings::intValue(QStringLiteral("watermarkType"), 0);
     const QString text = Settings::stringValue(QStringLiteral("watermarkText"));
     const QString imagePath = Settings::stringValue(QStringLiteral("watermarkImagePath"));
@@ -180,6 +177,11 @@ bool SealGenerator::applyWatermarkOnly(const QString &inputURL, const QString &o
     const bool textMark = type == kTypeText && !text.isEmpty();
     if (!image && !textMark) {
         log(QStringLiteral("不需要添加水印"));
+        return false;
+    }
+    const std::optional<int> pageCount = readablePageCount(inputURL);
+    if (!pageCount) {
+        log(QStringLiteral("无法读取原始PDF文件"));
         return false;
     }
     if (*pageCount == 0) {
