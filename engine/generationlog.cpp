@@ -2,7 +2,7 @@
 // "seal_log_<yyyyMMdd_HHmmss>.log" in the output folder on the Desktop.
 #include "engine/sealgenerator.h"
 
-#include "engine/pagegeometry.h"
+#include "engine/pdfio.h"
 #include "platform/folders.h"
 
 #include <qpdf/QPDF.hh>
@@ -138,19 +138,7 @@ std::optional<QSizeF> SealGenerator::getPDFPageSize(const QString &path)
         const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pages.empty())
             return std::nullopt;
-        QPDFPageObjectHelper page = pages.front();
-        const auto toRect = [](QPDFObjectHandle box) -> std::optional<QRectF> {
-            if (!box.isRectangle())
-                return std::nullopt;
-            const auto r = box.getArrayAsRectangle();
-            return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
-        };
-        const auto media = toRect(page.getMediaBox());
-        if (!media)
-            return std::nullopt;
-        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-        const int rotation = rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
-        return PageGeometry::fromBoxes(*media, toRect(page.getCropBox()), rotation).size();
+        return PdfIo::pageGeometry(pages.front()).size();
     } catch (const std::exception &) {
         return std::nullopt;
     }

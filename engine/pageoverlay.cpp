@@ -8,14 +8,6 @@
 
 namespace {
 
-std::optional<QRectF> rectOf(QPDFObjectHandle box)
-{
-    if (!box.isRectangle())
-        return std::nullopt;
-    const auto r = box.getArrayAsRectangle();
-    return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
-}
-
 QString blendKey(OverlayBlend blend, double alpha)
 {
     return QStringLiteral("%1/%2").arg(blend == OverlayBlend::Multiply ? 1 : 0).arg(alpha, 0, 'f', 4);
@@ -106,14 +98,11 @@ QPDFObjectHandle OverlayDocument::contentStream(const QByteArray &content)
 PageOverlay::PageOverlay(OverlayDocument &document, QPDFPageObjectHelper page)
     : m_document(document), m_page(page)
 {
+    m_geometry = PdfIo::pageGeometry(page);
     try {
-        const QRectF media = rectOf(page.getAttribute("/MediaBox", false)).value_or(QRectF(0, 0, 612, 792));
-        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-        const int rotation = rotate.isNumber() ? int(std::lround(rotate.getNumericValue())) : 0;
-        m_geometry = PageGeometry::fromBoxes(media, rectOf(page.getAttribute("/CropBox", false)), rotation);
         m_originalResources = page.getAttribute("/Resources", false);
     } catch (const std::exception &) {
-        m_geometry = PageGeometry::fromBoxes(QRectF(0, 0, 612, 792), std::nullopt, 0);
+        m_originalResources = QPDFObjectHandle::newNull();
     }
 }
 

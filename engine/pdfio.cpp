@@ -10,6 +10,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
+
+#include <cmath>
 #include <QFileInfo>
 
 namespace {
@@ -126,6 +128,25 @@ QByteArray flateCompress(const QByteArray &data)
     flate.finish();
     const std::shared_ptr<Buffer> out = buffer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
+}
+
+PageGeometry pageGeometry(QPDFPageObjectHelper page)
+{
+    const QRectF letter(0, 0, 612, 792);
+    const auto rectOf = [](QPDFObjectHandle box) -> std::optional<QRectF> {
+        if (!box.isRectangle())
+            return std::nullopt;
+        const auto r = box.getArrayAsRectangle();
+        return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
+    };
+    try {
+        const QRectF media = rectOf(page.getAttribute("/MediaBox", false)).value_or(letter);
+        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+        const int rotation = rotate.isNumber() ? int(std::lround(rotate.getNumericValue())) : 0;
+        return PageGeometry::fromBoxes(media, rectOf(page.getAttribute("/CropBox", false)), rotation);
+    } catch (const std::exception &) {
+        return PageGeometry::fromBoxes(letter, std::nullopt, 0);
+    }
 }
 
 } // namespace PdfIo

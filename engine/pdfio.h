@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/pagegeometry.h"
+
 #include <memory>
 
 class QPDF;
+class QPDFPageObjectHelper;
 
 struct SourcePdf {
     std::shared_ptr<QPDF> pdf; // the opened document; null when it could not be read
@@ -42,5 +45,9 @@ bool writePreserving(QPDF &pdf, const QString &path, QString *error = nullptr);
 // zlib (FlateDecode) compression of `data`, for streams made by the engine:
 // in preserve mode QPDF writes new streams exactly as given.
 QByteArray flateCompress(const QByteArray &data);
+
+// The page as a reader shows it: media box (US Letter when missing or
+// malformed), crop box and /Rotate, each possibly inherited from the page tree.
+PageGeometry pageGeometry(QPDFPageObjectHelper page);
 
 } // namespace PdfIo

@@ -1,5 +1,7 @@
 #include "finishing/signaturegeometry.h"
 
+#include "engine/pdfio.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -36,19 +38,7 @@ std::optional<PageGeometry> pageGeometryOf(const QString &pdfPath, int pageNumbe
         const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pageNumber < 1 || size_t(pageNumber) > pages.size())
             return std::nullopt;
-        QPDFPageObjectHelper page = pages.at(size_t(pageNumber - 1));
-        const auto toRect = [](QPDFObjectHandle handle) -> std::optional<QRectF> {
-            if (!handle.isRectangle())
-                return std::nullopt;
-            const auto r = handle.getArrayAsRectangle();
-            return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
-        };
-        const auto media = toRect(page.getMediaBox());
-        if (!media)
-            return std::nullopt;
-        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-        const int rotation = rotate.isInteger() ? rotate.getIntValueAsInt() : 0;
-        return PageGeometry::fromBoxes(*media, toRect(page.getCropBox()), rotation);
+        return PdfIo::pageGeometry(pages.at(size_t(pageNumber - 1)));
     } catch (const std::exception &) {
         return std::nullopt;
     }
