@@ -121,8 +121,9 @@ TEST_P(FinishingChain, appliesEachStepThatAppliesAndFallsBackOtherwise)
         EXPECT_TRUE(signature.intact && signature.valid) << signature.name.toStdString();
         EXPECT_EQ(signature.coverage, QStringLiteral("ENTIRE_FILE"));
     }
-    if (c.watermarkType == 0 && !c.enablePassword && c.signatures == 0)
+    if (c.watermarkType == 0 && !c.enablePassword && c.signatures == 0) {
         EXPECT_EQ(outcome.currentFile, stamped);
+    }
 
     // Only the stamped file itself remains in the temporary folder.
     const QStringList left = QDir(m_temp.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
