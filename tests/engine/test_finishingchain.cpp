@@ -1,6 +1,7 @@
 // The finishing chain: watermark, edit password and signature in order, each
 // falling back to the previous file, and nothing left behind afterwards.
 #include "engine/sealgenerator.h"
+#include "platform/folders.h"
 #include "platform/settings.h"
 #include "store/databasemanager.h"
 #include "support/logcapture.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -151,5 +153,95 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"batchModeIgnoresPlacedItems", 0, "", false, "", true, true, true, false, false, 0,
                   {QStringLiteral("开始对PDF文件进行数字签名（批量模式）"), kUnsigned}}),
     [](const testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The whole pass, single and batch: a certificate-bound seal comes out as a
+// visible signature on a watermarked, password-protected copy, and the
+// temporary folder is left as it was found.
+class PassWithFinishing : public testing::TestWithParam<bool> {};
+
+TEST_P(PassWithFinishing, stampedCopyIsWatermarkedProtectedAndSignedWithNothingLeftBehind)
+{
+    const bool batch = GetParam();
+    QTemporaryDir work;
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toUtf8());
+    Settings::setValue(QStringLiteral("watermarkType"), 1);
+    Settings::setValue(QStringLiteral("watermarkText"), QStringLiteral("内部资料"));
+    Settings::setValue(QStringLiteral("enablePassword"), true);
+    Settings::setValue(QStringLiteral("password"), kOwnerPassword);
+
+    const TestCertificate certificate = makeTestCertificate(work.path(), QStringLiteral("pfx pass"));
+    ASSERT_FALSE(certificate.pfx.isEmpty());
+    Certificate record;
+    record.name = QStringLiteral("pass");
+    record.path = certificate.pfx;
+    record.password = QStringLiteral("pfx pass");
+    Seal seal;
+    seal.id = 77;
+    seal.name = QStringLiteral("bound");
+    seal.path = makeSealPng(work.filePath(QStringLiteral("seal.png")));
+    seal.certificateId = DatabaseManager::shared().addCertificate(record);
+    // Batch mode signs the seal's batch positions; the single pass its placed item.
+    seal.batchSeal = batch;
+    seal.pageRange = QStringLiteral("2");
+    seal.leftMargin = 100;
+    seal.topMargin = 100;
+    SealedItem item;
+    item.sealId = seal.id;
+    item.pageNumber = 2;
+    item.xPercentage = 30;
+    item.yPercentage = 30;
+
+    PdfFile file;
+    file.id = 1;
+    file.path = makeA4Pdf(work.filePath(QStringLiteral("contract.pdf")), 3);
+    file.fileName = QStringLiteral("contract.pdf");
+    QString output;
+    if (batch) {
+        const BatchGenerationResult result = SealGenerator::generateSealedFilesForBatch({file}, {seal}, false);
+        ASSERT_TRUE(result.success);
+        output = QFileInfo(Folders::desktop() + QStringLiteral("/Tessaro盖章文件/contract.pdf")).absoluteFilePath();
+    } else {
+        const GenerationResult result = SealGenerator::generateSealedFile(file, {item}, {seal}, false);
+        ASSERT_TRUE(result.success);
+        output = *result.outputPath;
+    }
+
+    QString encryption;
+    runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + kOwnerPassword, output},
+            &encryption);
+    EXPECT_TRUE(encryption.contains(QStringLiteral("Supplied password is owner password"))) << encryption.toStdString();
+    const ValidationReport report = validateSignatures(output, certificate.pem);
+    ASSERT_EQ(report.signatures.size(), 1);
+    EXPECT_TRUE(report.signatures[0].intact && report.signatures[0].valid);
+    EXPECT_TRUE(report.signatures[0].name.startsWith(QStringLiteral("Signature_1_")));
+
+    // The seal shows on page 2 (as the signature's appearance in the single
+    // pass; drawn and signed in batch mode), the watermark on every page.
+    const QImage page = renderPage(output, 2);
+    const QPointF centre = batch ? QPointF(100 + 62, 842 - 100 - 62) : QPointF(595 * 0.3, 842 * 0.7);
+    int red = 0;
+    for (int dy = -20; dy <= 20; ++dy)
+        for (int dx = -20; dx <= 20; ++dx)
+            red += isReddish(page.pixel(int(centre.x()) + dx, page.height() - int(centre.y()) + dy));
+    EXPECT_GT(red, 200);
+
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        << QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+
+    qputenv("TMPDIR", oldTemp);
+    for (const char *key : {"watermarkType", "watermarkText", "enablePassword", "password"})
+        Settings::remove(QString::fromLatin1(key));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PassWithFinishing, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "batch" : "single");
+                         });
 
 } // namespace
