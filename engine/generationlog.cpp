@@ -70,8 +70,9 @@ void SealGenerator::startNewLogFile()
 {
     const QString path = logFileURL();
     std::lock_guard lock(logMutex);
-    if (logFilePath != path)
-        closeLogFileLocked();
+    // Reopened at the next line even when the name is the same: the file
+    // may have been moved or deleted since the last pass.
+    closeLogFileLocked();
     logFilePath = path;
 }
 
@@ -87,24 +88,18 @@ void SealGenerator::log(const QString &message)
                              QLatin1Char('\n')).toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
 
-    std::optional<QString> path = currentLogFile();
-    if (!path) {
-        const QString fresh = logFileURL();
-        std::lock_guard lock(logMutex);
-        if (!logFilePath)
-            logFilePath = fresh;
-        path = logFilePath;
-    }
     std::lock_guard lock(logMutex);
-    if (openLogFile && (openLogFile->fileName() != *path || !QFile::exists(*path)))
-        closeLogFileLocked();
+    if (!logFilePath)
+        logFilePath = logFileURL();
     if (!openLogFile) {
-        openLogFile = new QFile(*path);
+        openLogFile = new QFile(*logFilePath);
         if (!openLogFile->open(QIODevice::WriteOnly | QIODevice::Append)) {
             closeLogFileLocked();
             return;
         }
     }
+    // Flushed line by line, so the log tells how far a run got even if the
+    // process dies.
     openLogFile->write(line);
     openLogFile->flush();
 }
