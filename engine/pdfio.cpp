@@ -107,7 +107,9 @@ SourcePdf openSource(const QString &path)
 bool writePreserving(QPDF &pdf, const QString &path, QString *error)
 {
     try {
-        QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+        // QPDFWriter keeps the file name pointer until it has written.
+        const QByteArray writerPath = QFile::encodeName(path);
+        QPDFWriter writer(pdf, writerPath.constData());
         writer.setStreamDataMode(qpdf_s_preserve);
         writer.setObjectStreamMode(qpdf_o_preserve);
         writer.setMinimumPDFVersion("1.4");

@@ -145,7 +145,8 @@ QString writeMarkedPage(const QString &path, const GeometryCase &c)
     page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content.toStdString()));
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    const QByteArray writerPath = QFile::encodeName(path);
+    QPDFWriter writer(pdf, writerPath.constData());
     writer.write();
     return path;
 }
@@ -188,7 +189,8 @@ TEST(PageGeometry, PageSizeOfUnreadableFiles)
     QPDF empty;
     empty.emptyPDF();
     const QString emptyPath = dir.filePath(QStringLiteral("empty.pdf"));
-    QPDFWriter writer(empty, QFile::encodeName(emptyPath).constData());
+    const QByteArray writerPath = QFile::encodeName(emptyPath);
+    QPDFWriter writer(empty, writerPath.constData());
     writer.write();
     EXPECT_FALSE(SealGenerator::getPDFPageSize(emptyPath));
 }

@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const QString &d) {
                            QPDF pdf;
                            pdf.emptyPDF();
-                           QPDFWriter writer(pdf, QFile::encodeName(d + "/nopages.pdf").constData());
+                           const QByteArray writerPath = QFile::encodeName(d + "/nopages.pdf");
+                           QPDFWriter writer(pdf, writerPath.constData());
                            writer.write();
                            return d + "/nopages.pdf";
                        }}),

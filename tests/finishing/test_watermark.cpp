@@ -303,7 +303,8 @@ TEST_F(WatermarkTest, linksOutlineAndMetadataSurvive)
         QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString("季度报告"));
         pdf.getTrailer().replaceKey("/Info", info);
-        QPDFWriter writer(pdf, QFile::encodeName(input).constData());
+        const QByteArray writerPath = QFile::encodeName(input);
+        QPDFWriter writer(pdf, writerPath.constData());
         writer.write();
     }
     const QString imagePath = makeMarkedImage(path(QStringLiteral("mark.png")), 50, 50);
@@ -471,7 +472,8 @@ TEST_F(WatermarkTest, documentWithoutPagesFails)
     {
         QPDF pdf;
         pdf.emptyPDF(); // /Pages with /Kids [] and /Count 0
-        QPDFWriter writer(pdf, QFile::encodeName(input).constData());
+        const QByteArray writerPath = QFile::encodeName(input);
+        QPDFWriter writer(pdf, writerPath.constData());
         writer.write();
     }
     setWatermarkSettings(1, kText, {});

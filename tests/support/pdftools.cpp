@@ -75,7 +75,8 @@ QString makeFixturePdf(const QString &path, const QList<FixturePage> &pages, con
         outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
         pdf.getRoot().replaceKey("/Outlines", outlines);
     }
-    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    const QByteArray writerPath = QFile::encodeName(path);
+    QPDFWriter writer(pdf, writerPath.constData());
     writer.write();
     return path;
 }
