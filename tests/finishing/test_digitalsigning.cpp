@@ -6,7 +6,9 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "store/databasemanager.h"
+#include "support/generationlogtext.h"
 #include "support/pdftools.h"
+#include "support/recordbuilders.h"
 #include "support/recordingpresenter.h"
 #include "support/testcertificates.h"
 
@@ -97,26 +99,8 @@ protected:
         return seal;
     }
 
-    static SealedItem placed(int64_t sealId, int page, double x, double y, double rotation = 0,
-                             bool continuous = false)
-    {
-        SealedItem item;
-        item.sealId = sealId;
-        item.pageNumber = page;
-        item.xPercentage = x;
-        item.yPercentage = y;
-        item.rotation = rotation;
-        item.isContinuous = continuous;
-        return item;
-    }
-
     ValidationReport validate(const QString &pdf) { return validateSignatures(pdf, m_certificatePem); }
 
-    QString logText() const
-    {
-        QFile file(SealGenerator::currentLogFile().value_or(QString()));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
 
     // Files left in the temporary folder (recursively), other than `keep`.
     QStringList leftoverFiles(const QString &keep) const
@@ -198,7 +182,7 @@ TEST_F(DigitalSigningTest, twoPlacedItemsGiveOneFileWithTwoValidSignatures)
 
     // The intermediate of the first position is gone; only the result is left.
     EXPECT_EQ(leftoverFiles(*result), QStringList());
-    const QString log = logText();
+    const QString log = generationLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("位置 2 签名成功")));
     EXPECT_TRUE(log.contains(QStringLiteral("总共成功处理 1 个印章的数字签名")));
     EXPECT_TRUE(log.contains(QStringLiteral("=== 签名日志内容 ===")));
@@ -276,7 +260,7 @@ TEST_F(DigitalSigningTest, sealsWithoutCertificateFileOrRecordAreSkipped)
         pdf, {lost, unknown, good},
         {placed(31, 1, 50, 50), placed(32, 1, 20, 20), placed(33, 2, 40, 40)}, false, QString());
     ASSERT_TRUE(result);
-    const QString log = logText();
+    const QString log = generationLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("证书文件不存在: ") + missing.path));
     EXPECT_TRUE(log.contains(QStringLiteral("未找到证书，印章: seal 32")));
     const ValidationReport report = validate(*result);
@@ -285,7 +269,7 @@ TEST_F(DigitalSigningTest, sealsWithoutCertificateFileOrRecordAreSkipped)
 
     // With only the unusable seals nothing is signed.
     EXPECT_FALSE(SealGenerator::signPDF(pdf, {lost, unknown}, {placed(31, 1, 50, 50)}, false, QString()));
-    EXPECT_TRUE(logText().contains(QStringLiteral("所有印章签名失败")));
+    EXPECT_TRUE(generationLogText().contains(QStringLiteral("所有印章签名失败")));
 }
 
 TEST_F(DigitalSigningTest, zeroCoordinatesAndContinuousSlicesGetNoSignature)
@@ -301,7 +285,7 @@ TEST_F(DigitalSigningTest, zeroCoordinatesAndContinuousSlicesGetNoSignature)
     const ValidationReport report = validate(*result);
     ASSERT_EQ(report.signatures.size(), 1);
     EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_1_40_40"));
-    EXPECT_TRUE(logText().contains(QStringLiteral("跳过坐标为0的盖章位置: page=1")));
+    EXPECT_TRUE(generationLogText().contains(QStringLiteral("跳过坐标为0的盖章位置: page=1")));
     EXPECT_TRUE(redBounds(renderPage(*result, 1)).isEmpty());
 
     // Only slices and zero coordinates: no signature at all, the caller keeps its file.
@@ -380,7 +364,7 @@ TEST_F(DigitalSigningTest, passwordsStayOutOfCommandLinesLogsAndScriptsAndNothin
     const QStringList scripts = m_runner->scripts();
     ASSERT_FALSE(scripts.isEmpty());
     QStringList texts = commandLines + scripts;
-    texts.append(logText());
+    texts.append(generationLogText());
     QDirIterator logs(Folders::home() + QStringLiteral("/Logs"), QDir::Files);
     while (logs.hasNext()) {
         QFile file(logs.next());
@@ -391,7 +375,7 @@ TEST_F(DigitalSigningTest, passwordsStayOutOfCommandLinesLogsAndScriptsAndNothin
         EXPECT_FALSE(text.contains(kCertificatePassword)) << text.toStdString();
         EXPECT_FALSE(text.contains(kOwnerPassword)) << text.toStdString();
     }
-    EXPECT_TRUE(logText().contains(QStringLiteral("PFX密码长度: %1").arg(kCertificatePassword.size())));
+    EXPECT_TRUE(generationLogText().contains(QStringLiteral("PFX密码长度: %1").arg(kCertificatePassword.size())));
     // The script runs with the interpreter the environment check found.
     const QString python = SealGenerator::cachedPythonPath().value_or(QString());
     ASSERT_FALSE(python.isEmpty());
@@ -422,7 +406,7 @@ TEST_F(DigitalSigningTest, aScriptThatCannotImportPyHankoFailsWithoutInstallingA
     storePythonCache(realPython, realPip);
 
     EXPECT_FALSE(result);
-    const QString log = logText();
+    const QString log = generationLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("导入库失败: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("位置 1 签名失败: ")));
     for (const QString &line : m_runner->commandLines())
@@ -447,7 +431,7 @@ TEST_F(DigitalSigningTest, twoSealsAtTheSamePointInAnOddlyNamedFolderBothGetVali
     EXPECT_EQ(report.signatures[1].name, QStringLiteral("Signature_0_50_50_2"));
     for (const SignatureReport &s : report.signatures)
         EXPECT_TRUE(s.intact && s.valid) << s.name.toStdString();
-    EXPECT_TRUE(logText().contains(QStringLiteral("总共成功处理 2 个印章的数字签名")));
+    EXPECT_TRUE(generationLogText().contains(QStringLiteral("总共成功处理 2 个印章的数字签名")));
 }
 
 TEST_F(DigitalSigningTest, withoutCertificateBoundSealsNoInterpreterIsStartedAndNoAlertShown)

@@ -3,7 +3,9 @@
 #include "engine/sealgenerator.h"
 #include "finishing/signaturegeometry.h"
 #include "finishing/signaturepositions.h"
+#include "support/generationlogtext.h"
 #include "support/pdftools.h"
+#include "support/recordbuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -23,25 +25,6 @@ UniformRandom fixedRandom(QList<double> values)
     };
 }
 
-SealedItem placed(int64_t sealId, std::optional<int64_t> page, double x, double y,
-                  double rotation = 0, bool continuous = false)
-{
-    SealedItem item;
-    item.sealId = sealId;
-    item.pageNumber = page;
-    item.xPercentage = x;
-    item.yPercentage = y;
-    item.rotation = rotation;
-    item.isContinuous = continuous;
-    return item;
-}
-
-QString logText()
-{
-    const auto path = SealGenerator::currentLogFile();
-    QFile file(path.value_or(QString()));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 Seal sealWithId(int64_t id)
 {
@@ -71,7 +54,7 @@ TEST(ManualSignaturePositions, keepsOwnNonContinuousItemsOnRealPagesAndSkipsZero
     const auto positions = manualSignaturePositions(seal, items, fixedRandom({0.5}));
     const QList<SignaturePosition> expected{{1, 50, 50, true, 15}, {3, 12.5, 87.25, true, -30}};
     EXPECT_EQ(positions, expected);
-    const QString log = logText();
+    const QString log = generationLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("跳过坐标为0的盖章位置: page=2")));
     EXPECT_TRUE(log.contains(QStringLiteral("跳过坐标为0的盖章位置: page=4")));
 }
@@ -170,7 +153,7 @@ TEST(BatchSignaturePositions, noPageSizeMeansNoBatchPositions)
     Seal seal = sealWithId(1);
     seal.batchSeal = true;
     EXPECT_TRUE(batchSignaturePositions(seal, 3, std::nullopt, fixedRandom({0.5})).isEmpty());
-    EXPECT_TRUE(logText().contains(QStringLiteral("无法获取PDF页面尺寸，跳过批量盖章")));
+    EXPECT_TRUE(generationLogText().contains(QStringLiteral("无法获取PDF页面尺寸，跳过批量盖章")));
 }
 
 TEST(CollectSignaturePositions, batchPercentagesComeFromTheFirstPageWhenPagesDiffer)
@@ -204,7 +187,7 @@ TEST(CollectSignaturePositions, aSealWithoutBatchSettingsOnlyHasItsPlacedItems)
     const auto positions =
         collectSignaturePositions(pdf, seal, {placed(5, 2, 30, 60)}, true, fixedRandom({0.5}));
     EXPECT_EQ(positions, (QList<SignaturePosition>{{2, 30, 60, true, 0}}));
-    EXPECT_TRUE(logText().contains(QStringLiteral("不是批量盖章，跳过批量位置收集")));
+    EXPECT_TRUE(generationLogText().contains(QStringLiteral("不是批量盖章，跳过批量位置收集")));
     EXPECT_EQ(pdfPageCount(pdf), 3);
     EXPECT_EQ(pdfPageCount(dir.filePath(QStringLiteral("missing.pdf"))), 0);
 }
