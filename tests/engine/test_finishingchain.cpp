@@ -6,6 +6,7 @@
 #include "store/databasemanager.h"
 #include "support/logcapture.h"
 #include "support/pdftools.h"
+#include "support/privatetemporaryfolder.h"
 #include "support/testcertificates.h"
 
 #include <gtest/gtest.h>
@@ -43,12 +44,9 @@ protected:
     {
         ASSERT_TRUE(m_work.isValid());
         ASSERT_TRUE(m_temp.isValid());
-        m_oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_temp.path().toUtf8());
     }
     void TearDown() override
     {
-        qputenv("TMPDIR", m_oldTemp);
         for (const char *key : {"watermarkType", "watermarkText", "enablePassword", "password"})
             Settings::remove(QString::fromLatin1(key));
     }
@@ -67,8 +65,7 @@ protected:
     }
 
     QTemporaryDir m_work;
-    QTemporaryDir m_temp;
-    QByteArray m_oldTemp;
+    PrivateTemporaryFolder m_temp;
 };
 
 TEST_P(FinishingChain, appliesEachStepThatAppliesAndFallsBackOtherwise)
@@ -128,8 +125,7 @@ TEST_P(FinishingChain, appliesEachStepThatAppliesAndFallsBackOtherwise)
     }
 
     // Only the stamped file itself remains in the temporary folder.
-    const QStringList left = QDir(m_temp.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    EXPECT_EQ(left, QStringList{QStringLiteral("temp_sealed_test.pdf")});
+    EXPECT_EQ(m_temp.entries(), QStringList{QStringLiteral("temp_sealed_test.pdf")});
 }
 
 const QString kWatermarkFailed = QStringLiteral("不需要水印或水印应用失败，使用原文件");
@@ -167,9 +163,7 @@ TEST_P(PassWithFinishing, stampedCopyIsWatermarkedProtectedAndSignedWithNothingL
 {
     const bool batch = GetParam();
     QTemporaryDir work;
-    QTemporaryDir temp;
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toUtf8());
+    PrivateTemporaryFolder temp;
     Settings::setValue(QStringLiteral("watermarkType"), 1);
     Settings::setValue(QStringLiteral("watermarkText"), QStringLiteral("内部资料"));
     Settings::setValue(QStringLiteral("enablePassword"), true);
@@ -231,10 +225,8 @@ TEST_P(PassWithFinishing, stampedCopyIsWatermarkedProtectedAndSignedWithNothingL
             red += isReddish(page.pixel(int(centre.x()) + dx, page.height() - int(centre.y()) + dy));
     EXPECT_GT(red, 200);
 
-    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
-        << QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(temp.entries().isEmpty()) << temp.entries().join(QLatin1Char(' ')).toStdString();
 
-    qputenv("TMPDIR", oldTemp);
     for (const char *key : {"watermarkType", "watermarkText", "enablePassword", "password"})
         Settings::remove(QString::fromLatin1(key));
 }

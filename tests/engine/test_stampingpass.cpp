@@ -2,6 +2,7 @@
 #include "engine/sealgenerator.h"
 #include "support/generationlogtext.h"
 #include "support/recordingpresenter.h"
+#include "support/privatetemporaryfolder.h"
 #include "support/stampingfixtures.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,8 @@ class StampingPass : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A private temporary folder, to see what the pass leaves there.
-        m_savedTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_tmp.path().toUtf8());
         m_sealPath = makeSealPng(m_dir.filePath("seal.png"));
     }
-    void TearDown() override
-    {
-        if (m_savedTmp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_savedTmp);
-    }
-
     // Runs the pass with showUI and returns its result; boxes are recorded.
     GenerationResult stamp(const QString &pdf, const QList<SealedItem> &items, const QList<Seal> &seals)
     {
@@ -41,8 +31,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QTemporaryDir m_tmp;
-    QByteArray m_savedTmp;
+    PrivateTemporaryFolder m_tmp; // to see what the pass leaves there
     QString m_sealPath;
     RecordingPresenterGuard m_boxes = installRecordingPresenter();
 };

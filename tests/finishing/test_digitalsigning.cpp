@@ -8,6 +8,7 @@
 #include "store/databasemanager.h"
 #include "support/generationlogtext.h"
 #include "support/pdftools.h"
+#include "support/privatetemporaryfolder.h"
 #include "support/recordbuilders.h"
 #include "support/recordingpresenter.h"
 #include "support/testcertificates.h"
@@ -61,8 +62,6 @@ protected:
     {
         ASSERT_TRUE(m_work.isValid());
         ASSERT_TRUE(m_temp.isValid());
-        m_oldTemp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", m_temp.path().toUtf8());
         m_runner = std::make_shared<RecordingRunner>();
         setProcessRunner(m_runner);
         SealGenerator::startNewLogFile();
@@ -72,7 +71,6 @@ protected:
     void TearDown() override
     {
         setProcessRunner(nullptr);
-        qputenv("TMPDIR", m_oldTemp);
     }
 
     void makeCertificate()
@@ -117,8 +115,7 @@ protected:
     }
 
     QTemporaryDir m_work;
-    QTemporaryDir m_temp;
-    QByteArray m_oldTemp;
+    PrivateTemporaryFolder m_temp;
     std::shared_ptr<RecordingRunner> m_runner;
     QString m_certificatePem;
     QString m_certificatePfx;

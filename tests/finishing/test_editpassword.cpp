@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "support/generationlogtext.h"
 #include "support/pdftools.h"
+#include "support/privatetemporaryfolder.h"
 #include "support/scriptedprocessrunner.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_work.isValid());
-        m_temporary = m_work.filePath(QStringLiteral("tmp"));
-        ASSERT_TRUE(QDir().mkpath(m_temporary));
-        m_savedTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(m_temporary));
+        ASSERT_TRUE(m_temporary.isValid());
         SealGenerator::resetPythonCache();
         m_input = makeA4Pdf(m_work.filePath(QStringLiteral("stamped 文件.pdf")), 2,
                             FixtureOptions{.withLink = true, .withOutline = true});
@@ -74,17 +72,9 @@ protected:
         Settings::remove(QStringLiteral("enablePassword"));
         Settings::remove(QStringLiteral("password"));
     }
-    void TearDown() override
-    {
-        if (m_savedTmp.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_savedTmp);
-    }
-
     QStringList temporaryLeftovers() const
     {
-        return QDir(m_temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return m_temporary.entries();
     }
 
     void expectProtected(const PasswordCase &c) const
@@ -103,8 +93,7 @@ protected:
     }
 
     QTemporaryDir m_work{QDir::homePath() + QStringLiteral("/edit-password-XXXXXX")};
-    QString m_temporary;
-    QByteArray m_savedTmp;
+    PrivateTemporaryFolder m_temporary;
     QString m_input;
     QString m_output;
 };

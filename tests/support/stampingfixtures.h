@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "store/records.h"
 #include "support/pdftools.h"
+#include "support/recordbuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,13 +26,8 @@ inline Seal sealRecord(int64_t id, const QString &path, const QString &name = QS
 
 inline SealedItem placedItem(int64_t id, int64_t sealId, int page, double x, double y, double rotation = 0)
 {
-    SealedItem item;
+    SealedItem item = placed(sealId, page, x, y, rotation);
     item.id = id;
-    item.sealId = sealId;
-    item.pageNumber = page;
-    item.xPercentage = x;
-    item.yPercentage = y;
-    item.rotation = rotation;
     return item;
 }
 
