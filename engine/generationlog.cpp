@@ -30,20 +30,22 @@ QString outputFolderPath()
     return Folders::desktop() + QStringLiteral("/Tessaro盖章文件");
 }
 
-// "[date time] " for the current second; formatting a date through the
-// locale is slow next to the rest of a log line, so it is done once a second.
-QString timestampNow()
+// "[date time] " for the current second, UTF-8; formatting a date through
+// the locale is slow next to the rest of a log line, so it is done once a second.
+QByteArray linePrefixNow()
 {
     thread_local qint64 lastSecond = -1;
-    thread_local QString lastText;
+    thread_local QByteArray lastPrefix;
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second != lastSecond) {
         const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
-        lastText = QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                   now.time().toString(QStringLiteral("HH:mm:ss"));
+        lastPrefix = (QLatin1Char('[') + QLocale::system().toString(now.date(), QLocale::ShortFormat) +
+                      QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss")) +
+                      QStringLiteral("] "))
+                         .toUtf8();
         lastSecond = second;
     }
-    return lastText;
+    return lastPrefix;
 }
 
 void closeLogFileLocked()
@@ -84,8 +86,11 @@ std::optional<QString> SealGenerator::currentLogFile()
 
 void SealGenerator::log(const QString &message)
 {
-    const QByteArray line = (QLatin1Char('[') + timestampNow() + QStringLiteral("] ") + message +
-                             QLatin1Char('\n')).toUtf8();
+    const QByteArray prefix = linePrefixNow();
+    const QByteArray text = message.toUtf8();
+    QByteArray line;
+    line.reserve(prefix.size() + text.size() + 1);
+    line.append(prefix).append(text).append('\n');
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
 
     std::lock_guard lock(logMutex);
