@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -23,11 +22,9 @@ GenerationResult generateSealedFileForBatch(const PdfFile &pdfFile, const QList<
     QElapsedTimer timer;
     timer.start();
     SealGenerator::startNewLogFile();
-    const QString fileName = pdfFile.fileName.isEmpty() ? QFileInfo(pdfFile.path).fileName() : pdfFile.fileName;
+    const QString fileName = StampingSteps::displayName(pdfFile);
     SealGenerator::log(QStringLiteral("开始批量生成盖章文件: ") + fileName);
-    SealGenerator::log(QStringLiteral("印章数量: %1").arg(seals.size()));
-    for (const Seal &seal : seals)
-        SealGenerator::log(StampingSteps::sealLine(seal));
+    StampingSteps::logSeals(seals);
 
     QString folderError;
     const std::optional<QString> folder = OutputFiles::desktopOutputFolder(&folderError);
@@ -52,12 +49,8 @@ GenerationResult generateSealedFileForBatch(const PdfFile &pdfFile, const QList<
     {
         OverlayDocument document(*source.pdf);
         SealDrawing drawing(document, source.pageCount, seals, true, QDateTime::currentSecsSinceEpoch());
-        SealGenerator::log(QStringLiteral("批量骑缝章数量: %1").arg(drawing.continuousBatchSeals().size()));
-        for (const Seal &seal : drawing.continuousBatchSeals())
-            SealGenerator::log(StampingSteps::continuousBatchSealLine(seal));
-        SealGenerator::log(QStringLiteral("批量普通章数量: %1").arg(drawing.batchSeals().size()));
-        for (const Seal &seal : drawing.batchSeals())
-            SealGenerator::log(StampingSteps::batchSealLine(seal));
+        StampingSteps::logContinuousBatchSeals(drawing.continuousBatchSeals());
+        StampingSteps::logBatchSeals(drawing.batchSeals());
 
         stamped = StampingSteps::stampToTemporaryFile(
             source, document,

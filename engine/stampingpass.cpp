@@ -10,14 +10,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
-
-QString displayName(const PdfFile &pdfFile)
-{
-    return pdfFile.fileName.isEmpty() ? QFileInfo(pdfFile.path).fileName() : pdfFile.fileName;
-}
 
 GenerationResult failure() { return {false, std::nullopt, QString()}; }
 
@@ -29,12 +23,10 @@ GenerationResult SealGenerator::generateSealedFile(const PdfFile &pdfFile, const
     QElapsedTimer timer;
     timer.start();
     startNewLogFile();
-    const QString fileName = displayName(pdfFile);
+    const QString fileName = StampingSteps::displayName(pdfFile);
     log(QStringLiteral("开始生成盖章文件: ") + fileName);
     log(QStringLiteral("盖章项数量: %1").arg(sealedItems.size()));
-    log(QStringLiteral("印章数量: %1").arg(seals.size()));
-    for (const Seal &seal : seals)
-        log(StampingSteps::sealLine(seal));
+    StampingSteps::logSeals(seals);
 
     const std::optional<QString> folder = OutputFiles::chooseOutputFolder(showUI);
     if (!folder)
@@ -56,9 +48,7 @@ GenerationResult SealGenerator::generateSealedFile(const PdfFile &pdfFile, const
     {
         OverlayDocument document(*source.pdf);
         SealDrawing drawing(document, source.pageCount, seals, false, QDateTime::currentSecsSinceEpoch());
-        log(QStringLiteral("批量骑缝章数量: %1").arg(drawing.continuousBatchSeals().size()));
-        for (const Seal &seal : drawing.continuousBatchSeals())
-            log(StampingSteps::continuousBatchSealLine(seal));
+        StampingSteps::logContinuousBatchSeals(drawing.continuousBatchSeals());
 
         const QHash<int, QList<SealedItem>> itemsByPage = SealDrawing::itemsByPage(sealedItems);
         stamped = StampingSteps::stampToTemporaryFile(

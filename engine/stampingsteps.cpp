@@ -8,16 +8,13 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
 QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 constexpr int kLoggedWarnings = 5;
-
-} // namespace
-
-namespace StampingSteps {
 
 QString sealLine(const Seal &seal)
 {
@@ -46,6 +43,36 @@ QString batchSealLine(const Seal &seal)
         .arg(seal.name, seal.pageRange, seal.printMode, logNumber(seal.leftMargin), logNumber(seal.topMargin),
              flag(seal.randomRotation), flag(seal.randomPosition), logNumber(seal.width),
              logNumber(seal.height));
+}
+
+} // namespace
+
+namespace StampingSteps {
+
+QString displayName(const PdfFile &pdfFile)
+{
+    return pdfFile.fileName.isEmpty() ? QFileInfo(pdfFile.path).fileName() : pdfFile.fileName;
+}
+
+void logSeals(const QList<Seal> &seals)
+{
+    SealGenerator::log(QStringLiteral("印章数量: %1").arg(seals.size()));
+    for (const Seal &seal : seals)
+        SealGenerator::log(sealLine(seal));
+}
+
+void logContinuousBatchSeals(const QList<Seal> &seals)
+{
+    SealGenerator::log(QStringLiteral("批量骑缝章数量: %1").arg(seals.size()));
+    for (const Seal &seal : seals)
+        SealGenerator::log(continuousBatchSealLine(seal));
+}
+
+void logBatchSeals(const QList<Seal> &seals)
+{
+    SealGenerator::log(QStringLiteral("批量普通章数量: %1").arg(seals.size()));
+    for (const Seal &seal : seals)
+        SealGenerator::log(batchSealLine(seal));
 }
 
 void logRepair(const QString &path, const QStringList &warnings)

@@ -12,11 +12,16 @@
 
 namespace StampingSteps {
 
-// "印章: <name>, ID: <id>, 证书ID: <id>, 批量章: <flag>, 骑缝章: <flag>"
-QString sealLine(const Seal &seal);
-// "批量骑缝章: <name>, ..." and "批量普通章: <name>, ..." with the settings used.
-QString continuousBatchSealLine(const Seal &seal);
-QString batchSealLine(const Seal &seal);
+// The document's name as shown in log lines: its file name, or the last
+// component of its path when the record has none.
+QString displayName(const PdfFile &pdfFile);
+
+// "印章数量: <n>" and one "印章: <name>, ID: …" line per seal of the library.
+void logSeals(const QList<Seal> &seals);
+// "批量骑缝章数量: <n>" and one "批量骑缝章: <name>, …" line per seal.
+void logContinuousBatchSeals(const QList<Seal> &seals);
+// "批量普通章数量: <n>" and one "批量普通章: <name>, …" line per seal.
+void logBatchSeals(const QList<Seal> &seals);
 
 // Logs that QPDF repaired the source, with its warnings (a few).
 void logRepair(const QString &path, const QStringList &warnings);

@@ -129,26 +129,12 @@ QString writeMarkedPage(const QString &path, const GeometryCase &c)
     const QPointF blue = m.map(g.displayPointFromPercent(85, 85));
     const QString content = QStringLiteral("1 0 0 rg %1 %2 30 30 re f 0 0 1 rg %3 %4 30 30 re f\n")
                                 .arg(red.x() - 15).arg(red.y() - 15).arg(blue.x() - 15).arg(blue.y() - 15);
-    const auto rect = [](const QRectF &r) {
-        return QPDFObjectHandle::newArray(
-            QPDFObjectHandle::Rectangle(r.left(), r.top(), r.right(), r.bottom()));
-    };
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", rect(c.mediaBox));
-    if (c.cropBox)
-        page.replaceKey("/CropBox", rect(*c.cropBox));
-    if (c.rotate != 0)
-        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(c.rotate));
-    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content.toStdString()));
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-    const QByteArray writerPath = QFile::encodeName(path);
-    QPDFWriter writer(pdf, writerPath.constData());
-    writer.write();
-    return path;
+    FixturePage page;
+    page.mediaBox = c.mediaBox;
+    page.cropBox = c.cropBox;
+    page.rotate = c.rotate;
+    page.content = content.toUtf8();
+    return makeFixturePdf(path, {page});
 }
 
 TEST(PageGeometry, AgreesWithTheRenderer)

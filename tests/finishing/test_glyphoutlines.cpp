@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,21 +22,11 @@ QString cjkFont()
 QString writeOperatorsPdf(const QString &path, const QByteArray &operators, double width,
                           double height, double dx, double dy)
 {
-    QPDF pdf;
-    pdf.emptyPDF();
-    const QByteArray content = "0 g 1 0 0 1 " + GlyphOutlines::pdfNumber(dx) + ' ' +
-                               GlyphOutlines::pdfNumber(dy) + " cm\n" + operators;
-    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(
-                                     QPDFObjectHandle::Rectangle(0, 0, width, height)));
-    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content.toStdString()));
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-    const QByteArray writerPath = QFile::encodeName(path);
-    QPDFWriter writer(pdf, writerPath.constData());
-    writer.write();
-    return path;
+    FixturePage page;
+    page.mediaBox = QRectF(0, 0, width, height);
+    page.content = "0 g 1 0 0 1 " + GlyphOutlines::pdfNumber(dx) + ' ' + GlyphOutlines::pdfNumber(dy) +
+                   " cm\n" + operators;
+    return makeFixturePdf(path, {page});
 }
 
 // Fraction of dark pixels in the image.

@@ -52,7 +52,8 @@ QString makeFixturePdf(const QString &path, const QList<FixturePage> &pages, con
             res.getKey("/Font").replaceKey("/F1", font);
             page.replaceKey("/Resources", res);
         }
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content.toStdString()));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                         &pdf, p.content.isEmpty() ? content.toStdString() : p.content.toStdString()));
         helper.addPage(QPDFPageObjectHelper(page), false);
         pageObjects.append(helper.getAllPages().back().getObjectHandle());
     }

@@ -17,6 +17,8 @@ struct FixturePage {
     int rotate = 0;
     // A light grey frame and a black label so the page is not empty.
     QString label = QStringLiteral("page");
+    // When set, the page's whole content stream instead of frame and label.
+    QByteArray content;
 };
 
 struct FixtureOptions {
