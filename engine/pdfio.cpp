@@ -84,6 +84,7 @@ SourcePdf openSource(const QString &path)
         result.warnings = takeWarnings(*pdf);
         result.repaired = !result.warnings.isEmpty();
         if (pages.empty()) {
+            result.hasNoPages = true;
             result.error = QStringLiteral("文档没有页面");
             return result;
         }

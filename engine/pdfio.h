@@ -20,6 +20,7 @@ struct SourcePdf {
     bool repaired = false;     // QPDF had to reconstruct damaged structure (e.g. the xref)
     QStringList warnings;      // QPDF's warnings while opening, for the log
     QString error;             // why it could not be read (empty on success)
+    bool hasNoPages = false;   // readable, but the document has no page (also a failure)
 
     bool ok() const { return pdf != nullptr; }
 };

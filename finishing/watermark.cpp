@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kTypeText = 1;
 constexpr int kTypeImage = 2;
+const QString kRedrawCalled = QStringLiteral("applyWatermarkUsingCGPDFNoPassword 被调用");
 constexpr double kTextSize = 48.0;     // points
 // The font has no bold face: outlines are thickened by 1/24 em, as
 // synthetic bold usually is.
@@ -150,62 +151,14 @@ bool writeOutput(QPDF &pdf, const QString &outputURL, QString *error)
 }
 
 // Page count of a readable PDF, or nothing when QPDF cannot read it.
-std::optional<int> readablePageCount(const QString &path)
+// Puts the watermark on every page of the opened `source` and writes it to
+// `outputURL`. Logs as the re-drawing step does.
+bool watermarkSource(SourcePdf &source, const QString &outputURL, int watermarkType,
+                     const QString &watermarkText, const QString &watermarkImagePath)
 {
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(path).constData());
-        return int(QPDFPageDocumentHelper(pdf).getAllPages().size());
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
-bool SealGenerator::applyWatermarkOnly(const QString &inputURL, const QString &outputURL)
-{
-    // The settings come first: without a watermark there is no reason to
-    // read the whole document, and most runs have none.
-    const int type = Settings::intValue(QStringLiteral("watermarkType"), 0);
-    const QString text = Settings::stringValue(QStringLiteral("watermarkText"));
-    const QString imagePath = Settings::stringValue(QStringLiteral("watermarkImagePath"));
-    log(QStringLiteral("水印类型: %1, 水印文字: '%2'").arg(type).arg(text));
-
-    const bool image = type == kTypeImage && !imagePath.isEmpty();
-    const bool textMark = type == kTypeText && !text.isEmpty();
-    if (!image && !textMark) {
-        log(QStringLiteral("不需要添加水印"));
-        return false;
-    }
-    const std::optional<int> pageCount = readablePageCount(inputURL);
-    if (!pageCount) {
-        log(QStringLiteral("无法读取原始PDF文件"));
-        return false;
-    }
-    if (*pageCount == 0) {
-        log(QStringLiteral("PDF页数: 0"));
-        log(QStringLiteral("PDF没有页面，不添加水印"));
-        return false;
-    }
-    return applyWatermarkUsingCGPDFNoPassword(inputURL, outputURL, type, text, imagePath);
-}
-
-bool SealGenerator::applyWatermarkUsingCGPDFNoPassword(const QString &inputURL, const QString &outputURL,
-                                                       int watermarkType, const QString &watermarkText,
-                                                       const QString &watermarkImagePath)
-{
-    log(QStringLiteral("applyWatermarkUsingCGPDFNoPassword 被调用"));
-    SourcePdf source = PdfIo::openSource(inputURL);
-    if (!source.ok()) {
-        log(QStringLiteral("无法打开PDF文件"));
-        log(QStringLiteral("原因: ") + source.error);
-        return false;
-    }
-    log(QStringLiteral("PDF页数: %1").arg(source.pageCount));
+    SealGenerator::log(QStringLiteral("PDF页数: %1").arg(source.pageCount));
     if (source.repaired)
-        log(QStringLiteral("PDF结构已修复: ") + source.warnings.join(QStringLiteral("; ")));
+        SealGenerator::log(QStringLiteral("PDF结构已修复: ") + source.warnings.join(QStringLiteral("; ")));
 
     const bool imageMark = watermarkType == kTypeImage && !watermarkImagePath.isEmpty();
     const bool textMark = watermarkType == kTypeText && !watermarkText.isEmpty();
@@ -225,27 +178,73 @@ bool SealGenerator::applyWatermarkUsingCGPDFNoPassword(const QString &inputURL, 
             PageOverlay overlay(document, pages[index]);
             if (imageMark) {
                 addImageWatermark(overlay, image, watermarkImagePath);
-                log(QStringLiteral("添加图片水印到第 %1 页").arg(pageNumber));
+                SealGenerator::log(QStringLiteral("添加图片水印到第 %1 页").arg(pageNumber));
             }
             if (textMark) {
                 addTextWatermark(overlay, form, watermarkText);
-                log(QStringLiteral("添加文字水印到第 %1 页: ").arg(pageNumber) + watermarkText);
+                SealGenerator::log(QStringLiteral("添加文字水印到第 %1 页: ").arg(pageNumber) + watermarkText);
             }
             if (!overlay.finish())
-                log(QStringLiteral("第 %1 页结构异常，未添加水印").arg(pageNumber));
+                SealGenerator::log(QStringLiteral("第 %1 页结构异常，未添加水印").arg(pageNumber));
         }
 
         QString error;
         if (!writeOutput(pdf, outputURL, &error)) {
-            log(QStringLiteral("无法创建输出PDF"));
-            log(QStringLiteral("原因: ") + error);
+            SealGenerator::log(QStringLiteral("无法创建输出PDF"));
+            SealGenerator::log(QStringLiteral("原因: ") + error);
             return false;
         }
     } catch (const std::exception &e) {
-        log(QStringLiteral("无法创建输出PDF"));
-        log(QStringLiteral("原因: ") + QString::fromStdString(e.what()));
+        SealGenerator::log(QStringLiteral("无法创建输出PDF"));
+        SealGenerator::log(QStringLiteral("原因: ") + QString::fromStdString(e.what()));
         return false;
     }
-    log(QStringLiteral("水印添加完成，PDF已保存到: ") + outputURL);
+    SealGenerator::log(QStringLiteral("水印添加完成，PDF已保存到: ") + outputURL);
     return true;
+}
+
+} // namespace
+
+bool SealGenerator::applyWatermarkOnly(const QString &inputURL, const QString &outputURL)
+{
+    // The settings come first: without a watermark there is no reason to
+    // read the whole document, and most runs have none.
+    const int type = Settings::intValue(QStringLiteral("watermarkType"), 0);
+    const QString text = Settings::stringValue(QStringLiteral("watermarkText"));
+    const QString imagePath = Settings::stringValue(QStringLiteral("watermarkImagePath"));
+    log(QStringLiteral("水印类型: %1, 水印文字: '%2'").arg(type).arg(text));
+
+    const bool image = type == kTypeImage && !imagePath.isEmpty();
+    const bool textMark = type == kTypeText && !text.isEmpty();
+    if (!image && !textMark) {
+        log(QStringLiteral("不需要添加水印"));
+        return false;
+    }
+    // Opened once: the readability check and the watermarking share it.
+    SourcePdf source = PdfIo::openSource(inputURL);
+    if (source.hasNoPages) {
+        log(QStringLiteral("PDF页数: 0"));
+        log(QStringLiteral("PDF没有页面，不添加水印"));
+        return false;
+    }
+    if (!source.ok()) {
+        log(QStringLiteral("无法读取原始PDF文件"));
+        return false;
+    }
+    log(kRedrawCalled);
+    return watermarkSource(source, outputURL, type, text, imagePath);
+}
+
+bool SealGenerator::applyWatermarkUsingCGPDFNoPassword(const QString &inputURL, const QString &outputURL,
+                                                       int watermarkType, const QString &watermarkText,
+                                                       const QString &watermarkImagePath)
+{
+    log(kRedrawCalled);
+    SourcePdf source = PdfIo::openSource(inputURL);
+    if (!source.ok()) {
+        log(QStringLiteral("无法打开PDF文件"));
+        log(QStringLiteral("原因: ") + source.error);
+        return false;
+    }
+    return watermarkSource(source, outputURL, watermarkType, watermarkText, watermarkImagePath);
 }
