@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generation/runresults.h"
 #include "store/records.h"
 
 #include <QImage>
@@ -26,19 +27,6 @@ struct ContinuousSlice {
     QRectF cropRect;   // strip of the seal: points of its drawn size, origin at its left edge
     double sealWidth = 0;
     double sealHeight = 0;
-};
-
-struct GenerationResult {
-    bool success = false;
-    std::optional<QString> outputPath;
-    QString timeString;
-};
-
-struct BatchGenerationResult {
-    bool success = false;
-    int successCount = 0;
-    int failCount = 0;
-    std::optional<QString> timeString;
 };
 
 struct PythonEnvironment {
