@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace {
@@ -13,11 +14,19 @@ QVariant value(const QString &key, const QVariant &defaultValue)
     return store().value(key, defaultValue);
 }
 
+// The file holds the edit password: owner-only, also when QSettings has
+// just created it.
+static void keepPrivate(const QSettings &s)
+{
+    QFile::setPermissions(s.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 void setValue(const QString &key, const QVariant &value)
 {
     QSettings s = store();
     s.setValue(key, value);
     s.sync();
+    keepPrivate(s);
 }
 
 void remove(const QString &key)
@@ -25,6 +34,7 @@ void remove(const QString &key)
     QSettings s = store();
     s.remove(key);
     s.sync();
+    keepPrivate(s);
 }
 
 int intValue(const QString &key, int defaultValue)
