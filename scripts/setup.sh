@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
-  qt6-base-dev qt6-base-dev-tools libgl-dev \
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
   libqpdf-dev qpdf libpoppler-qt6-dev poppler-utils \
   libsqlite3-dev libfreetype-dev libgtest-dev googletest \
   fonts-wqy-microhei openssl zsh \
