@@ -9,7 +9,9 @@
 #include "ui/viewer/sealeditemcards.h"
 #include "ui/viewer/sealeditemsmodel.h"
 #include "ui/viewer/sealselectionview.h"
-#include "ui/viewer/viewericons.h"
+#include "ui/widgets/consoleline.h"
+#include "ui/widgets/greenbuttonstyle.h"
+#include "ui/widgets/symbolicons.h"
 
 #include <QDateTime>
 #include <QFontMetrics>
@@ -25,19 +27,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 namespace {
 
 constexpr int kSelectedSealWidth = 200;
 constexpr int kToolbarButtonWidth = 100;
-
-void consoleLine(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 // Runs `work` on `context`'s thread: at once when already there (a box
 // answered synchronously), queued otherwise; dropped once `context` is gone.
@@ -57,7 +51,7 @@ void showBox(const QString &title, const QString &text)
 
 QPushButton *toolbarButton(const QString &objectName, const QString &symbol, const QString &label, QWidget *parent)
 {
-    auto *button = new QPushButton(viewerIcon(symbol), label, parent);
+    auto *button = new QPushButton(SymbolIcons::icon(symbol, Qt::white), label, parent);
     button->setObjectName(objectName);
     button->setFixedWidth(kToolbarButtonWidth);
     button->setFocusPolicy(Qt::TabFocus);
@@ -138,7 +132,7 @@ QWidget *PdfViewerView::buildToolbar()
 
     auto *close = new QToolButton(bar);
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setIcon(viewerIcon(QStringLiteral("xmark")));
+    close->setIcon(SymbolIcons::icon(QStringLiteral("xmark"), Qt::white));
     close->setToolTip(QStringLiteral("关闭"));
     close->setFocusPolicy(Qt::TabFocus);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
@@ -167,7 +161,7 @@ QWidget *PdfViewerView::buildToolbar()
     buttons->setSpacing(8);
     auto *seal = toolbarButton(QStringLiteral("selectSealButton"), QStringLiteral("seal.fill"),
                                QStringLiteral("印章　"), m_modeButtons);
-    auto *continuous = toolbarButton(QStringLiteral("continuousSealButton"), QStringLiteral("rectangle.split.3x1"),
+    auto *continuous = toolbarButton(QStringLiteral("continuousSealButton"), QStringLiteral("doc.on.doc"),
                                      QStringLiteral("骑缝章"), m_modeButtons);
     auto *navigation = toolbarButton(QStringLiteral("navigationButton"), QStringLiteral("location"),
                                      QStringLiteral("导航　"), m_modeButtons);
@@ -218,18 +212,18 @@ QWidget *PdfViewerView::buildBottomBar()
     auto zoomButton = [bar](const QString &name, const QString &symbol, const QString &tip) {
         auto *button = new QToolButton(bar);
         button->setObjectName(name);
-        button->setIcon(viewerIcon(symbol));
+        button->setIcon(SymbolIcons::icon(symbol));
         button->setToolTip(tip);
         button->setFocusPolicy(Qt::TabFocus);
         return button;
     };
-    auto *zoomOut = zoomButton(QStringLiteral("zoomOutButton"), QStringLiteral("zoom.out"), QStringLiteral("缩小 (Ctrl+-)"));
-    auto *zoomIn = zoomButton(QStringLiteral("zoomInButton"), QStringLiteral("zoom.in"), QStringLiteral("放大 (Ctrl++)"));
+    auto *zoomOut = zoomButton(QStringLiteral("zoomOutButton"), QStringLiteral("minus.magnifyingglass"), QStringLiteral("缩小 (Ctrl+-)"));
+    auto *zoomIn = zoomButton(QStringLiteral("zoomInButton"), QStringLiteral("plus.magnifyingglass"), QStringLiteral("放大 (Ctrl++)"));
     m_zoomLabel = new QLabel(bar);
     m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
     m_zoomLabel->setMinimumWidth(QFontMetrics(m_zoomLabel->font()).horizontalAdvance(QStringLiteral("400%")) + 8);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
-    auto *fit = new QPushButton(viewerIcon(QStringLiteral("arrow.left.and.right")), QStringLiteral("适合宽度"), bar);
+    auto *fit = new QPushButton(SymbolIcons::icon(QStringLiteral("arrow.left.and.right")), QStringLiteral("适合宽度"), bar);
     fit->setObjectName(QStringLiteral("fitWidthButton"));
     fit->setFocusPolicy(Qt::TabFocus);
     connect(zoomOut, &QToolButton::clicked, m_column, &PageColumnView::zoomOut);
@@ -241,14 +235,10 @@ QWidget *PdfViewerView::buildBottomBar()
     layout->addWidget(fit);
     layout->addStretch(1);
 
-    m_generate = new QPushButton(viewerIcon(QStringLiteral("square.and.arrow.down")), QStringLiteral("生成盖章文件"), bar);
+    m_generate = new QPushButton(SymbolIcons::icon(QStringLiteral("square.and.arrow.down"), Qt::white), QStringLiteral("生成盖章文件"), bar);
     m_generate->setObjectName(QStringLiteral("generateButton"));
     m_generate->setFocusPolicy(Qt::TabFocus);
-    m_generate->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgb(52, 168, 83); border: none; border-radius: 8px;"
-        " padding: 8px 22px; font-weight: bold; }"
-        "QPushButton:hover { background: rgb(45, 150, 74); }"
-        "QPushButton:disabled { background: rgb(160, 200, 170); }"));
+    GreenButtonStyle::apply(m_generate);
     connect(m_generate, &QPushButton::clicked, this, &PdfViewerView::generateSealedFile);
     layout->addWidget(m_generate);
     layout->addStretch(1);
@@ -349,7 +339,7 @@ void PdfViewerView::leaveSealMode()
 
 void PdfViewerView::showContinuousSealDialog()
 {
-    consoleLine(QStringLiteral("显示骑缝章对话框"));
+    ConsoleLine::print(QStringLiteral("显示骑缝章对话框"));
     const QList<Seal> seals = usableSeals();
     if (seals.isEmpty()) {
         showBox(QStringLiteral("提示"), QStringLiteral("请先创建印章"));
@@ -385,7 +375,7 @@ void PdfViewerView::addContinuousSeal(const Seal &seal)
 
 void PdfViewerView::showPageNavigation()
 {
-    consoleLine(QStringLiteral("显示页面导航对话框"));
+    ConsoleLine::print(QStringLiteral("显示页面导航对话框"));
     auto *dialog = new GoToPageDialog(currentPage(), m_totalPages, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &GoToPageDialog::pageChosen, this, [this](int page) {

@@ -2,7 +2,7 @@
 
 #include "ui/viewer/sealeditemsmodel.h"
 #include "ui/viewer/sealimagecache.h"
-#include "ui/viewer/viewericons.h"
+#include "ui/widgets/symbolicons.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -68,7 +68,7 @@ public:
                                       shown.height()),
                                image);
         } else {
-            viewerIcon(QStringLiteral("star.fill")).paint(painter, thumb);
+            SymbolIcons::icon(QStringLiteral("star.fill"), QColor(0, 122, 255)).paint(painter, thumb);
         }
 
         QFont font = option.font;

@@ -2,7 +2,7 @@
 
 #include "store/databasemanager.h"
 #include "ui/viewer/sealimagecache.h"
-#include "ui/viewer/viewericons.h"
+#include "ui/widgets/symbolicons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,7 @@ QPixmap picture(const Seal &seal, double devicePixelRatio)
     const int side = int((kPicture - 6) * devicePixelRatio);
     QImage image = SealImageCache::shared().thumbnail(seal.path, QSize(side, side));
     if (image.isNull()) {
-        viewerIcon(QStringLiteral("star.fill")).paint(&painter, QRect(0, 0, kPicture, kPicture));
+        SymbolIcons::icon(QStringLiteral("star.fill"), QColor(0, 122, 255)).paint(&painter, QRect(0, 0, kPicture, kPicture));
         return pixmap;
     }
     painter.setBrush(Qt::white);
@@ -82,7 +82,7 @@ SealSelectionView::SealSelectionView(const QList<Seal> &seals, std::function<voi
     title->setFont(titleFont);
     auto *close = new QToolButton(header);
     close->setObjectName(QStringLiteral("sealSelectionClose"));
-    close->setIcon(viewerIcon(QStringLiteral("xmark")));
+    close->setIcon(SymbolIcons::icon(QStringLiteral("xmark"), QColor(142, 142, 147)));
     close->setAutoRaise(true);
     close->setToolTip(QStringLiteral("关闭"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
@@ -165,7 +165,7 @@ QWidget *SealSelectionView::makeRow(const Seal &seal)
     layout->addLayout(text, 1);
 
     auto *chevron = new QLabel(row);
-    chevron->setPixmap(viewerIcon(QStringLiteral("chevron.right")).pixmap(16, 16));
+    chevron->setPixmap(SymbolIcons::icon(QStringLiteral("chevron.right"), QColor(142, 142, 147)).pixmap(16, 16));
     layout->addWidget(chevron);
     return row;
 }

@@ -33,6 +33,7 @@ struct SymbolEntry {
 // means the same thing; the tick marks, the seal and the cross-page seal
 // have none, so they always use the shipped drawing.
 constexpr SymbolEntry kSymbols[] = {
+    {"arrow.left.and.right", "zoom-fit-width"},
     {"arrow.up.circle", "system-software-update"},
     {"book", "help-contents"},
     {"checkmark.circle.fill", ""},
@@ -47,9 +48,11 @@ constexpr SymbolEntry kSymbols[] = {
     {"hammer", "document-new"},
     {"location", "go-jump"},
     {"lock", "changes-prevent"},
+    {"minus.magnifyingglass", "zoom-out"},
     {"pencil", "document-edit"},
     {"photo", "image-x-generic"},
     {"plus", "list-add"},
+    {"plus.magnifyingglass", "zoom-in"},
     {"seal.fill", ""},
     {"shield", "security-high"},
     {"square.and.arrow.down", "document-save"},
