@@ -496,10 +496,13 @@ void PageColumnView::keyPressEvent(QKeyEvent *event)
         scrollToPage(std::min(pageCount(), m_currentPage + 1));
         return;
     case Qt::Key_Home:
-        scrollToPage(1);
+        // The very start and end of the column, margins included.
+        verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        setCurrentPage(pageCount() > 0 ? 1 : 0);
         return;
     case Qt::Key_End:
-        scrollToPage(pageCount());
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        setCurrentPage(pageCount());
         return;
     default:
         break;

@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -279,7 +281,15 @@ void PdfViewerView::loadPdf()
     updatePageIndicator();
 }
 
-void PdfViewerView::reloadItems() { m_items->setItems(DatabaseManager::shared().getSealedItems(m_pdfFile.path)); }
+void PdfViewerView::reloadItems()
+{
+    QList<SealedItem> items = DatabaseManager::shared().getSealedItems(m_pdfFile.path);
+    // Newest first; of two placed in the same second, the later one (higher id) first.
+    std::stable_sort(items.begin(), items.end(), [](const SealedItem &a, const SealedItem &b) {
+        return a.addedTime != b.addedTime ? a.addedTime > b.addedTime : a.id > b.id;
+    });
+    m_items->setItems(items);
+}
 
 int PdfViewerView::currentPage() const { return m_totalPages > 0 ? std::max(1, m_column->currentPage()) : 0; }
 
