@@ -1,0 +1,153 @@
+// The viewer's promise: a seal placed with the mouse lands on the stamped
+// copy exactly where the viewer drew it, and turned the same way, on an
+// ordinary page, a page shown turned by /Rotate 90 and a page whose crop box
+// lies off the media box's origin. The stamped pages are rendered with
+// pdftoppm -cropbox at the viewer's scale and compared with the viewer's own
+// pixels.
+#include "generation/stampingrun.h"
+#include "support/viewerfixtures.h"
+
+#include <QTemporaryDir>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+struct SealPixels {
+    QPointF centre;   // of the seal's red and blue pixels
+    QPointF blueBar;  // of its blue pixels: tells the seal's turn
+    int count = 0;
+};
+
+// Seal pixels inside `window` of `image`, in coordinates relative to `origin`.
+SealPixels sealPixels(const QImage &image, const QRect &window, const QPointF &origin)
+{
+    SealPixels found;
+    double sx = 0, sy = 0, bx = 0, by = 0;
+    int blue = 0;
+    const QRect r = window.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            const bool isBlue = isBluish(c);
+            if (!isBlue && !isReddish(c))
+                continue;
+            sx += x + 0.5;
+            sy += y + 0.5;
+            ++found.count;
+            if (isBlue) {
+                bx += x + 0.5;
+                by += y + 0.5;
+                ++blue;
+            }
+        }
+    }
+    if (found.count > 0)
+        found.centre = QPointF(sx / found.count, sy / found.count) - origin;
+    if (blue > 0)
+        found.blueBar = QPointF(bx / blue, by / blue) - origin;
+    return found;
+}
+
+double angleOf(const QPointF &v) { return qRadiansToDegrees(std::atan2(v.y(), v.x())); }
+
+// a - b in degrees, in (-180, 180].
+double angleBetween(double a, double b) { return std::remainder(a - b, 360.0); }
+
+QImage renderAtScale(const QString &pdf, int page, double dpi)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    const int code = runTool(QStringLiteral("pdftoppm"),
+                             {QStringLiteral("-png"), QStringLiteral("-cropbox"), QStringLiteral("-r"),
+                              QString::number(dpi, 'f', 6), QStringLiteral("-f"), QString::number(page),
+                              QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), pdf,
+                              prefix});
+    if (code != 0)
+        return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+TEST_F(ViewerTest, sealsPlacedInTheViewerLandWhereTheViewerDrewThem)
+{
+    FixturePage ordinary;
+    FixturePage turned;
+    turned.rotate = 90;
+    FixturePage cropped;
+    cropped.mediaBox = QRectF(0, 0, 612, 792);
+    cropped.cropBox = QRectF(QPointF(50, 60), QPointF(550, 760));
+    FixturePage offsetTurned;
+    offsetTurned.mediaBox = QRectF(100, 200, 595, 842);
+    offsetTurned.rotate = 270;
+    const PdfFile file = document({ordinary, turned, cropped, offsetTurned});
+    const Seal seal = addSeal(QStringLiteral("合同专用章"), [](Seal &s) { s.width = s.height = 100; });
+
+    PdfViewerView viewer(file);
+    viewer.show();
+    PageColumnView *column = columnOf(viewer);
+    struct Click {
+        int page;
+        double x, y;
+    };
+    const QList<Click> clicks = {{1, 30, 20}, {2, 70, 60}, {3, 40, 75}, {4, 25, 40}};
+    for (const Click &click : clicks) {
+        clickButton(viewer, QStringLiteral("selectSealButton"));
+        pickSeal(viewer, 0);
+        clickOn(column->viewport(), revealOnPage(column, click.page, click.x, click.y));
+    }
+    ASSERT_EQ(storedItems(file).size(), clicks.size());
+    // A turned seal (not something the mouse does) shows the sign of the turn.
+    placeItem(file, seal, 2, 30, 40, 1, 30);
+    viewer.close();
+
+    PdfViewerView again(file);
+    again.show();
+    column = columnOf(again);
+    QList<Click> expected = clicks;
+    expected.append({2, 30, 40});
+
+    const QList<Seal> seals = DatabaseManager::shared().getAllSeals();
+    StampingRun run(RunOptions::fromSettings(RunMode::SingleDocument));
+    const GenerationResult result =
+        run.stampDocument(file, storedItems(file), seals, ShowMessages::No);
+    ASSERT_TRUE(result.success);
+    ASSERT_TRUE(result.outputPath);
+
+    for (const Click &click : expected) {
+        SCOPED_TRACE(QStringLiteral("page %1 at (%2, %3)").arg(click.page).arg(click.x).arg(click.y).toStdString());
+        const QPointF onScreen = revealOnPage(column, click.page, click.x, click.y);
+        QApplication::processEvents();
+        const QImage shot = column->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const ViewMapping mapping = column->mapping(click.page);
+        const int reach = int(std::ceil(100 * mapping.scale() * 0.75));
+        const QRect window(onScreen.toPoint() - QPoint(reach, reach), QSize(2 * reach, 2 * reach));
+        const SealPixels drawn = sealPixels(shot, window, column->pageRect(click.page).topLeft());
+
+        const QImage stamped = renderAtScale(*result.outputPath, click.page, mapping.renderResolution());
+        ASSERT_FALSE(stamped.isNull());
+        EXPECT_NEAR(stamped.width(), mapping.viewSize().width(), 1.0);
+        EXPECT_NEAR(stamped.height(), mapping.viewSize().height(), 1.0);
+        const QPoint inPage = (onScreen - column->pageRect(click.page).topLeft()).toPoint();
+        const SealPixels printed = sealPixels(stamped, QRect(inPage - QPoint(reach, reach), window.size()), {});
+
+        ASSERT_GT(drawn.count, 1000);
+        EXPECT_NEAR(printed.count, drawn.count, drawn.count * 0.05);
+        EXPECT_NEAR(printed.centre.x(), drawn.centre.x(), 1.0);
+        EXPECT_NEAR(printed.centre.y(), drawn.centre.y(), 1.0);
+        // The click is the seal's centre.
+        EXPECT_NEAR(drawn.centre.x(), inPage.x(), 1.0);
+        EXPECT_NEAR(drawn.centre.y(), inPage.y(), 1.0);
+        EXPECT_NEAR(angleBetween(angleOf(printed.blueBar - printed.centre), angleOf(drawn.blueBar - drawn.centre)), 0,
+                    2.0);
+    }
+    // The turned seal's bar (left of its centre when upright) went down the
+    // screen: a positive angle turns counter-clockwise, in both pictures.
+    const QPointF onScreen = revealOnPage(column, 2, 30, 40);
+    QApplication::processEvents();
+    const SealPixels turnedSeal = sealPixels(column->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                                             QRect(onScreen.toPoint() - QPoint(60, 60), QSize(120, 120)), {});
+    EXPECT_NEAR(angleBetween(angleOf(turnedSeal.blueBar - turnedSeal.centre), 180 - 30), 0, 3.0);
+}
