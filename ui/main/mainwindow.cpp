@@ -1,13 +1,124 @@
 #include "ui/main/mainwindow.h"
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+#include "models/documentlistmodel.h"
+#include "ui/main/mainview.h"
+#include "ui/main/updatecheck.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace {
+
+bool isPdf(const QString &path) { return QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0; }
+
+bool isImage(const QString &path)
+{
+    static const QStringList suffixes = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+QStringList localFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+MainWindow::MainWindow(DatabaseManager &store, QWidget *parent) : QMainWindow(parent), m_view(new MainView(store, this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(windowTitleText());
-    resize(1000, 700);
+    setWindowIcon(QIcon(QStringLiteral(":/tessaro/tessaro.png")));
+    setCentralWidget(m_view);
+    setAcceptDrops(true);
+    resize(900, 600);
+    setMinimumSize(640, 420);
+
+    auto *deleteAction = new QAction(this);
+    deleteAction->setObjectName(QStringLiteral("deleteShortcut"));
+    deleteAction->setShortcut(QKeySequence::Delete);
+    connect(deleteAction, &QAction::triggered, this, [this] {
+        if (m_view->selectedTab() == 0)
+            m_view->deleteSelectedPdfs();
+        else
+            m_view->deleteSelectedSeal();
+    });
+    auto *openAction = new QAction(this);
+    openAction->setObjectName(QStringLiteral("importShortcut"));
+    openAction->setShortcut(QKeySequence::Open);
+    connect(openAction, &QAction::triggered, this, [this] {
+        m_view->setSelectedTab(0);
+        m_view->showPdfPicker();
+    });
+    addActions({deleteAction, openAction});
 }
 
-QString MainWindow::windowTitleText()
+QString MainWindow::windowTitleText() { return QStringLiteral("Tessaro v") + currentAppVersion(); }
+
+void MainWindow::showEvent(QShowEvent *event)
 {
-    return QStringLiteral("Tessaro v") + QStringLiteral(TESSARO_VERSION);
+    setWindowTitle(windowTitleText());
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::openFiles(const QStringList &paths)
+{
+    QStringList pdfs;
+    for (const QString &path : paths)
+        if (isPdf(path))
+            pdfs << QFileInfo(path).absoluteFilePath();
+    if (pdfs.isEmpty())
+        return;
+    const int before = m_view->documentModel()->rowCount();
+    m_view->handlePdfImport(pdfs);
+    DocumentListModel *documents = m_view->documentModel();
+    if (pdfs.size() == 1 && documents->rowCount() == before + 1)
+        m_view->openPdfViewer(documents->documentAt(before));
+}
+
+bool MainWindow::acceptsFiles(const QStringList &paths)
+{
+    return std::any_of(paths.begin(), paths.end(), [](const QString &p) { return isPdf(p) || isImage(p); });
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_view->isGenerating() && acceptsFiles(localFiles(event->mimeData())))
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localFiles(event->mimeData());
+    if (m_view->isGenerating() || !acceptsFiles(paths))
+        return;
+    event->acceptProposedAction();
+    handleDroppedFiles(paths);
+}
+
+void MainWindow::handleDroppedFiles(const QStringList &paths)
+{
+    QStringList pdfs;
+    QString image;
+    for (const QString &path : paths) {
+        if (isPdf(path))
+            pdfs << path;
+        else if (isImage(path) && image.isEmpty())
+            image = path;
+    }
+    // Documents win when both kinds are dropped together: the add-seal
+    // dialog takes one image and would hide the imported list.
+    if (!pdfs.isEmpty())
+        m_view->handlePdfImport(pdfs);
+    else if (!image.isEmpty())
+        m_view->addSeal(image);
 }
