@@ -1,12 +1,14 @@
 #pragma once
 
 // A message-box presenter for tests: records every box and answers with the
-// first button. Install with installRecordingPresenter(); the headless
+// first button, or with the button named by answerWith() when the box has it. Install with installRecordingPresenter(); the headless
 // presenter comes back when the guard goes out of scope.
 
 #include "platform/messagebox.h"
 
 #include <QList>
+
+#include <algorithm>
 
 #include <memory>
 #include <mutex>
@@ -15,12 +17,25 @@ class RecordingPresenter : public MessageBoxPresenter {
 public:
     void present(const MessageBoxRequest &request, std::function<void(int)> onButton) override
     {
+        int answer = 0;
         {
             std::lock_guard lock(m_mutex);
             m_boxes.append(request);
+            answer = std::max(0, int(request.buttons.indexOf(m_answer)));
         }
         if (onButton)
-            onButton(0);
+            onButton(answer);
+    }
+    // Later boxes that offer a button with this text are answered with it.
+    void answerWith(const QString &buttonText)
+    {
+        std::lock_guard lock(m_mutex);
+        m_answer = buttonText;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_boxes.clear();
     }
     QList<MessageBoxRequest> boxes() const
     {
@@ -31,6 +46,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     QList<MessageBoxRequest> m_boxes;
+    QString m_answer;
 };
 
 struct RecordingPresenterGuard {
