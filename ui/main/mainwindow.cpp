@@ -4,7 +4,7 @@
 #include "ui/main/mainview.h"
 #include "ui/main/updatecheck.h"
 
-#include <QAction>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -43,23 +43,11 @@ MainWindow::MainWindow(DatabaseManager &store, QWidget *parent) : QMainWindow(pa
     resize(900, 600);
     setMinimumSize(640, 420);
 
-    auto *deleteAction = new QAction(this);
-    deleteAction->setObjectName(QStringLiteral("deleteShortcut"));
-    deleteAction->setShortcut(QKeySequence::Delete);
-    connect(deleteAction, &QAction::triggered, this, [this] {
-        if (m_view->selectedTab() == 0)
-            m_view->deleteSelectedPdfs();
-        else
-            m_view->deleteSelectedSeal();
-    });
-    auto *openAction = new QAction(this);
-    openAction->setObjectName(QStringLiteral("importShortcut"));
-    openAction->setShortcut(QKeySequence::Open);
-    connect(openAction, &QAction::triggered, this, [this] {
-        m_view->setSelectedTab(0);
-        m_view->showPdfPicker();
-    });
-    addActions({deleteAction, openAction});
+    // The lists would take Delete for type-ahead search: they pass the
+    // window's keys on.
+    for (QObject *list : {m_view->findChild<QObject *>(QStringLiteral("documentList")),
+                          m_view->findChild<QObject *>(QStringLiteral("sealList"))})
+        list->installEventFilter(this);
 }
 
 QString MainWindow::windowTitleText() { return QStringLiteral("Tessaro v") + currentAppVersion(); }
@@ -68,6 +56,36 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     setWindowTitle(windowTitleText());
     QMainWindow::showEvent(event);
+}
+
+bool MainWindow::handleKey(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Delete)) {
+        if (m_view->selectedTab() == 0)
+            m_view->deleteSelectedPdfs();
+        else
+            m_view->deleteSelectedSeal();
+        return true;
+    }
+    if (event->matches(QKeySequence::Open)) {
+        m_view->setSelectedTab(0);
+        m_view->showPdfPicker();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event))
+        QMainWindow::keyPressEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::openFiles(const QStringList &paths)
