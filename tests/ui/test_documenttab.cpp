@@ -7,10 +7,10 @@
 #include "support/stampingfixtures.h"
 #include "ui/main/documentrowdelegate.h"
 #include "ui/widgets/busyoverlay.h"
+#include "ui/widgets/filechooser.h"
 #include "ui/widgets/generationcontroller.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QListView>
 #include <QMimeData>
@@ -62,14 +62,15 @@ TEST_F(DocumentTab, importsChosenFilesSkippingUnreadableOnesAndCountingPages)
     const QString unreadable = m_dir.filePath("folder.pdf");
     QDir().mkpath(unreadable);
 
+    FileChooserRequest asked;
+    FileChooser::setHandler([&](const FileChooserRequest &request) {
+        asked = request;
+        return QStringList{good, unreadable, notPdf};
+    });
     QTest::mouseClick(button("addButton"), Qt::LeftButton);
-    auto *picker = view().window()->findChild<QFileDialog *>(QStringLiteral("pdfPicker"));
-    ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->isVisible());
-    EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFiles);
-    EXPECT_TRUE(picker->nameFilters().join(' ').contains("*.pdf"));
-    emit picker->filesSelected({good, unreadable, notPdf});
-    picker->close();
+    FileChooser::setHandler({});
+    EXPECT_TRUE(asked.multiple);
+    EXPECT_TRUE(asked.filter.contains("*.pdf"));
 
     EXPECT_EQ(rowNames(), QStringList({"合同.pdf", "notes.pdf"}));
     const QList<PdfFile> stored = store().getAllPdfFiles();

@@ -1,5 +1,7 @@
 #include "ui/main/dialoglauncher.h"
 
+#include "ui/viewer/pdfviewerview.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -64,9 +66,10 @@ QDialog *signature(QWidget *parent, Completion)
 
 QDialog *pdfViewer(const PdfFile &pdfFile, QWidget *parent)
 {
-    auto *dialog = notYetAvailable(parent, pdfFile.fileName, QStringLiteral("pdfViewerView"));
-    dialog->resize(1000, 650);
-    return dialog;
+    auto *viewer = new PdfViewerView(pdfFile, parent);
+    viewer->setAttribute(Qt::WA_DeleteOnClose);
+    viewer->open();
+    return viewer;
 }
 
 QDialog *helpPage(QWidget *parent)

@@ -2,51 +2,42 @@
 
 #include "engine/pdfio.h"
 #include "store/databasemanager.h"
+#include "ui/widgets/consoleline.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
-namespace {
-void logLine(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
-} // namespace
-
 int getPdfPageCount(const QString &path)
 {
     const SourcePdf source = PdfIo::openSource(path);
     if (!source.ok()) {
-        logLine(QStringLiteral("无法打开PDF文件: ") + path);
+        ConsoleLine::print(QStringLiteral("无法打开PDF文件: ") + path);
         return 0;
     }
-    logLine(QStringLiteral("PDF文件页数: ") + QString::number(source.pageCount));
+    ConsoleLine::print(QStringLiteral("PDF文件页数: ") + QString::number(source.pageCount));
     return source.pageCount;
 }
 
 QList<PdfFile> importPdfFiles(const QStringList &paths, DatabaseManager &store)
 {
-    logLine(QStringLiteral("Selected PDF files: ") + paths.join(QStringLiteral(", ")));
+    ConsoleLine::print(QStringLiteral("Selected PDF files: ") + paths.join(QStringLiteral(", ")));
     QList<PdfFile> added;
     for (const QString &path : paths) {
-        logLine(QStringLiteral("Processing PDF file: ") + path);
+        ConsoleLine::print(QStringLiteral("Processing PDF file: ") + path);
         // Only the size is needed: a 500 MB scan is not read into memory, but
         // the file must be readable, as the stamping pass will read it.
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            logLine(QStringLiteral("Error reading PDF file: ") + file.errorString());
+            ConsoleLine::print(QStringLiteral("Error reading PDF file: ") + file.errorString());
             continue;
         }
         const qint64 size = file.size();
         file.close();
         const QString fileName = QFileInfo(path).fileName();
-        logLine(QStringLiteral("File name: ") + fileName + QStringLiteral(", size: ") + QString::number(size));
+        ConsoleLine::print(QStringLiteral("File name: ") + fileName + QStringLiteral(", size: ") + QString::number(size));
         const int pageCount = getPdfPageCount(path);
-        logLine(QStringLiteral("PDF页数: ") + QString::number(pageCount));
+        ConsoleLine::print(QStringLiteral("PDF页数: ") + QString::number(pageCount));
 
         PdfFile record;
         record.path = QFileInfo(path).absoluteFilePath();
@@ -56,7 +47,7 @@ QList<PdfFile> importPdfFiles(const QStringList &paths, DatabaseManager &store)
         record.pageCount = pageCount;
         record.sortOrder = 0;
         const int64_t rowId = store.addPdfFile(record);
-        logLine(QStringLiteral("Add PDF result: ") + QString::number(rowId));
+        ConsoleLine::print(QStringLiteral("Add PDF result: ") + QString::number(rowId));
         if (rowId > 0) {
             // The row id, not the time of import: two files imported in the
             // same second must not share an id (ticks and deletion go by id).

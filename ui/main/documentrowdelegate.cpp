@@ -26,7 +26,7 @@ void DocumentRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     RowPainting::tickCircle(painter, tickRect(option.rect), ticked, option.palette);
 
     const QRect iconRect(option.rect.left() + 48, option.rect.center().y() - 14, 28, 28);
-    RowPainting::symbol(painter, iconRect, QStringLiteral("doc.fill"), option.palette.color(QPalette::Link));
+    RowPainting::symbol(painter, iconRect, QStringLiteral("doc.fill"), QColor(0, 122, 255));
 
     const QRect textRect = option.rect.adjusted(88, 8, -12, -8);
     RowPainting::twoLines(painter, textRect, index.data(DocumentListModel::FileNameRole).toString(),

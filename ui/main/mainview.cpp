@@ -11,14 +11,16 @@
 #include "ui/main/makersite.h"
 #include "ui/main/placeholderlistview.h"
 #include "ui/main/sealrowdelegate.h"
-#include "ui/main/symbols.h"
+#include "ui/widgets/symbolicons.h"
 #include "ui/main/toast.h"
 #include "ui/main/updatecheck.h"
 #include "ui/widgets/busyoverlay.h"
+#include "ui/widgets/circularbuttonstyle.h"
+#include "ui/widgets/consoleline.h"
+#include "ui/widgets/filechooser.h"
 #include "ui/widgets/generationcontroller.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QMenu>
@@ -28,15 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <cstdio>
 
 namespace {
-
-void logLine(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
 
 QString describe(const std::optional<Seal> &seal)
 {
@@ -87,12 +82,12 @@ void MainView::buildHeader(QVBoxLayout *layout)
         tab->setObjectName(name);
         tab->setCheckable(true);
         tab->setFlat(true);
-        tab->setIcon(Symbols::icon(symbol, QColor(0, 122, 255)));
+        tab->setIcon(SymbolIcons::icon(symbol, QColor(0, 122, 255)));
         tab->setIconSize(QSize(20, 20));
         tab->setCursor(Qt::PointingHandCursor);
         tab->setStyleSheet(QStringLiteral(
             "QPushButton { padding: 6px 14px; border-radius: 8px; font-size: 15px; }"
-            "QPushButton:checked { background: rgba(0, 122, 255, 38); font-weight: 600; }"));
+            "QPushButton:checked { background: rgba(0, 122, 255, 38); color: #0062cc; }"));
         return tab;
     };
     m_documentsTab = makeTab(QStringLiteral("documentsTab"), QStringLiteral("doc.text.fill"));
@@ -103,7 +98,7 @@ void MainView::buildHeader(QVBoxLayout *layout)
     m_moreButton = new QToolButton(this);
     m_moreButton->setObjectName(QStringLiteral("moreButton"));
     m_moreButton->setText(QStringLiteral("更多"));
-    m_moreButton->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle"), QColor(0, 122, 255)));
+    m_moreButton->setIcon(SymbolIcons::icon(QStringLiteral("ellipsis.circle"), QColor(0, 122, 255)));
     m_moreButton->setIconSize(QSize(20, 20));
     m_moreButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_moreButton->setPopupMode(QToolButton::InstantPopup);
@@ -122,7 +117,7 @@ QMenu *MainView::buildMoreMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("moreMenu"));
     auto add = [this, menu](const QString &name, const QString &text, const QString &symbol, auto slot) {
-        QAction *action = menu->addAction(Symbols::icon(symbol), text);
+        QAction *action = menu->addAction(SymbolIcons::icon(symbol), text);
         action->setObjectName(name);
         connect(action, &QAction::triggered, this, slot);
     };
@@ -186,10 +181,10 @@ void MainView::buildBottomRow(QVBoxLayout *layout)
     m_documentButtons = new QWidget(this);
     auto *buttons = new QHBoxLayout(m_documentButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    auto *deleteButton = new QPushButton(Symbols::icon(QStringLiteral("trash"), QColor(220, 40, 40)),
+    auto *deleteButton = new QPushButton(SymbolIcons::icon(QStringLiteral("trash"), QColor(220, 40, 40)),
                                          QStringLiteral("删除"), m_documentButtons);
     deleteButton->setObjectName(QStringLiteral("deleteButton"));
-    auto *generateButton = new QPushButton(Symbols::icon(QStringLiteral("square.and.arrow.down"), Qt::white),
+    auto *generateButton = new QPushButton(SymbolIcons::icon(QStringLiteral("square.and.arrow.down"), Qt::white),
                                            QStringLiteral("生成盖章文件"), m_documentButtons);
     generateButton->setObjectName(QStringLiteral("generateButton"));
     generateButton->setDefault(true);
@@ -211,13 +206,9 @@ void MainView::buildBottomRow(QVBoxLayout *layout)
     m_addButton = new QPushButton(this);
     m_addButton->setObjectName(QStringLiteral("addButton"));
     m_addButton->setToolTip(QStringLiteral("添加"));
-    m_addButton->setIcon(Symbols::icon(QStringLiteral("plus"), Qt::white));
-    m_addButton->setIconSize(QSize(24, 24));
-    m_addButton->setFixedSize(56, 56);
+    m_addButton->setIcon(SymbolIcons::icon(QStringLiteral("plus"), Qt::white));
     m_addButton->setCursor(Qt::PointingHandCursor);
-    m_addButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #ff9500; border: none; border-radius: 28px; }"
-        "QPushButton:hover { background: #ffa31a; } QPushButton:pressed { background: #e08300; }"));
+    CircularButtonStyle::apply(m_addButton);
     connect(m_addButton, &QPushButton::clicked, this, [this] {
         if (m_selectedTab == 0)
             showPdfPicker();
@@ -256,27 +247,27 @@ void MainView::updateTabTitles()
 
 void MainView::loadData()
 {
-    logLine(QStringLiteral("开始加载数据..."));
+    ConsoleLine::print(QStringLiteral("开始加载数据..."));
     const QList<PdfFile> files = m_store.getAllPdfFiles();
     m_documents->setDocuments(files);
-    logLine(QStringLiteral("从数据库加载了 %1 个PDF文件").arg(files.size()));
+    ConsoleLine::print(QStringLiteral("从数据库加载了 %1 个PDF文件").arg(files.size()));
     const QList<Seal> seals = m_store.getAllSeals();
-    logLine(QStringLiteral("从数据库加载了 %1 个印章").arg(seals.size()));
+    ConsoleLine::print(QStringLiteral("从数据库加载了 %1 个印章").arg(seals.size()));
 
-    logLine(QStringLiteral("loadData: 开始更新 highlightedSeal"));
-    logLine(QStringLiteral("loadData: 当前 highlightedSeal = ") + describe(m_highlightedSeal));
+    ConsoleLine::print(QStringLiteral("loadData: 开始更新 highlightedSeal"));
+    ConsoleLine::print(QStringLiteral("loadData: 当前 highlightedSeal = ") + describe(m_highlightedSeal));
     if (!m_highlightedSeal) {
-        logLine(QStringLiteral("loadData: currentHighlightedSeal 为 nil"));
+        ConsoleLine::print(QStringLiteral("loadData: currentHighlightedSeal 为 nil"));
     } else {
         const int64_t id = m_highlightedSeal->id;
-        logLine(QStringLiteral("loadData: currentHighlightedSeal.id = %1").arg(id));
+        ConsoleLine::print(QStringLiteral("loadData: currentHighlightedSeal.id = %1").arg(id));
         auto found = std::find_if(seals.begin(), seals.end(), [id](const Seal &s) { return s.id == id; });
         if (found != seals.end()) {
-            logLine(QStringLiteral("loadData: 找到对应的印章，ID: %1").arg(id));
+            ConsoleLine::print(QStringLiteral("loadData: 找到对应的印章，ID: %1").arg(id));
             m_highlightedSeal = *found;
-            logLine(QStringLiteral("loadData: 更新 highlightedSeal 为重新加载后的印章对象，ID: %1").arg(id));
+            ConsoleLine::print(QStringLiteral("loadData: 更新 highlightedSeal 为重新加载后的印章对象，ID: %1").arg(id));
         } else {
-            logLine(QStringLiteral("loadData: 没有找到对应的印章，ID: %1").arg(id));
+            ConsoleLine::print(QStringLiteral("loadData: 没有找到对应的印章，ID: %1").arg(id));
         }
     }
     m_certificates = m_store.getAllCertificates();
@@ -288,21 +279,19 @@ void MainView::loadData()
         if (row >= 0)
             m_sealList->setCurrentIndex(m_seals->index(row));
     }
-    logLine(QStringLiteral("数据加载完成"));
+    ConsoleLine::print(QStringLiteral("数据加载完成"));
 }
 
 void MainView::showPdfPicker()
 {
     if (isGenerating())
         return;
-    auto *picker = new QFileDialog(window(), QStringLiteral("选择PDF文件"));
-    picker->setObjectName(QStringLiteral("pdfPicker"));
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker->setFileMode(QFileDialog::ExistingFiles);
-    picker->setNameFilter(QStringLiteral("PDF 文件 (*.pdf *.PDF)"));
-    picker->setWindowModality(Qt::WindowModal);
-    connect(picker, &QFileDialog::filesSelected, this, &MainView::handlePdfImport);
-    picker->open();
+    FileChooserRequest request;
+    request.parent = window();
+    request.title = QStringLiteral("选择PDF文件");
+    request.filter = QStringLiteral("PDF 文件 (*.pdf *.PDF)");
+    request.multiple = true;
+    handlePdfImport(FileChooser::choose(request));
 }
 
 void MainView::handlePdfImport(const QStringList &paths)
@@ -310,9 +299,9 @@ void MainView::handlePdfImport(const QStringList &paths)
     if (paths.isEmpty())
         return;
     const QList<PdfFile> added = importPdfFiles(paths, m_store);
-    logLine(QStringLiteral("直接添加PDF文件到UI，数量: %1").arg(added.size()));
+    ConsoleLine::print(QStringLiteral("直接添加PDF文件到UI，数量: %1").arg(added.size()));
     m_documents->append(added);
-    logLine(QStringLiteral("添加后PDF文件总数: %1").arg(m_documents->rowCount()));
+    ConsoleLine::print(QStringLiteral("添加后PDF文件总数: %1").arg(m_documents->rowCount()));
     setSelectedTab(0);
 }
 
@@ -322,7 +311,7 @@ void MainView::deleteSelectedPdfs()
         return;
     const QList<PdfFile> ticked = m_documents->tickedDocuments();
     if (ticked.isEmpty()) {
-        logLine(QStringLiteral("请先选择要删除的PDF文件"));
+        ConsoleLine::print(QStringLiteral("请先选择要删除的PDF文件"));
         return;
     }
     MessageBoxes::show(QStringLiteral("确认删除"), QStringLiteral("确定要删除选中的%1个PDF文件吗？").arg(ticked.size()),
@@ -330,11 +319,11 @@ void MainView::deleteSelectedPdfs()
                            if (button != 1)
                                return;
                            for (const PdfFile &file : ticked) {
-                               logLine(QStringLiteral("删除PDF文件: %1, 路径: %2").arg(file.fileName, file.path));
+                               ConsoleLine::print(QStringLiteral("删除PDF文件: %1, 路径: %2").arg(file.fileName, file.path));
                                m_store.deletePdfFile(file.path);
                            }
                            m_documents->removeTicked();
-                           logLine(QStringLiteral("删除完成，剩余PDF文件数量: %1").arg(m_documents->rowCount()));
+                           ConsoleLine::print(QStringLiteral("删除完成，剩余PDF文件数量: %1").arg(m_documents->rowCount()));
                        });
 }
 
@@ -381,13 +370,13 @@ void MainView::showSealContextMenu(const QPoint &position)
     menu->setObjectName(QStringLiteral("sealContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const int row = index.row();
-    QAction *edit = menu->addAction(Symbols::icon(QStringLiteral("pencil")), QStringLiteral("修改"));
+    QAction *edit = menu->addAction(SymbolIcons::icon(QStringLiteral("pencil")), QStringLiteral("修改"));
     edit->setObjectName(QStringLiteral("editSealAction"));
     connect(edit, &QAction::triggered, this, [this, row] {
         chooseSealRow(row);
         editSeal();
     });
-    QAction *remove = menu->addAction(Symbols::icon(QStringLiteral("trash"), QColor(220, 40, 40)), QStringLiteral("删除"));
+    QAction *remove = menu->addAction(SymbolIcons::icon(QStringLiteral("trash"), QColor(220, 40, 40)), QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("deleteSealAction"));
     connect(remove, &QAction::triggered, this, [this, row] {
         chooseSealRow(row);
@@ -419,11 +408,11 @@ void MainView::deleteSelectedSeal()
                        {QStringLiteral("取消"), QStringLiteral("删除")}, [this, seal](int button) {
                            if (button != 1)
                                return;
-                           logLine(QStringLiteral("删除印章: %1, ID: %2").arg(seal.name).arg(seal.id));
+                           ConsoleLine::print(QStringLiteral("删除印章: %1, ID: %2").arg(seal.name).arg(seal.id));
                            m_store.deleteSeal(seal.id);
                            m_seals->removeId(seal.id);
                            m_highlightedSeal.reset();
-                           logLine(QStringLiteral("删除完成，剩余印章数量: %1").arg(m_seals->rowCount()));
+                           ConsoleLine::print(QStringLiteral("删除完成，剩余印章数量: %1").arg(m_seals->rowCount()));
                        });
 }
 

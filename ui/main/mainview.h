@@ -46,7 +46,7 @@ public:
 
     // Imports the files (as chosen in the picker) and appends them.
     void handlePdfImport(const QStringList &paths);
-    // Opens the PDF file picker (several files).
+    // Asks for PDF files (several may be chosen) and imports them.
     void showPdfPicker();
     void deleteSelectedPdfs();
     void generateSealedFiles();

@@ -1,6 +1,6 @@
 #include "ui/main/rowpainting.h"
 
-#include "ui/main/symbols.h"
+#include "ui/widgets/symbolicons.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,7 +11,11 @@ namespace RowPainting {
 void background(QPainter *painter, const QStyleOptionViewItem &option)
 {
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, option.palette.color(QPalette::Highlight).lighter(170));
+    {
+        QColor selected = option.palette.color(QPalette::Highlight);
+        selected.setAlpha(45);
+        painter->fillRect(option.rect, selected);
+    }
     else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, option.palette.color(QPalette::AlternateBase));
     painter->setPen(QPen(option.palette.color(QPalette::Mid).lighter(130), 1));
@@ -41,7 +45,7 @@ void tickCircle(QPainter *painter, const QRect &rect, bool ticked, const QPalett
 
 void symbol(QPainter *painter, const QRect &rect, const QString &name, const QColor &colour)
 {
-    Symbols::icon(name, colour).paint(painter, rect);
+    SymbolIcons::icon(name, colour).paint(painter, rect);
 }
 
 void twoLines(QPainter *painter, const QRect &rect, const QString &title, const QString &detail,

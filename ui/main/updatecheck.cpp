@@ -2,6 +2,7 @@
 
 #include "platform/messagebox.h"
 #include "ui/main/makersite.h"
+#include "ui/widgets/consoleline.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
@@ -9,15 +10,8 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
-#include <cstdio>
 
 namespace {
-
-void logLine(const QString &line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
-}
 
 void showAlert(const QString &message) { MessageBoxes::show(message, QString(), {QStringLiteral("确定")}); }
 
@@ -87,7 +81,7 @@ void UpdateChecker::handleReply()
     // Qt reports an HTTP error status as an error too; only a failure to
     // get any answer (no connection, time-out) is the loader's error.
     if (reply->error() != QNetworkReply::NoError && !status.isValid()) {
-        logLine(QStringLiteral("检查版本错误: ") + reply->errorString());
+        ConsoleLine::print(QStringLiteral("检查版本错误: ") + reply->errorString());
         showAlert(QStringLiteral("检查版本时出错"));
     } else {
         const QByteArray body = reply->readAll();
@@ -105,13 +99,13 @@ void UpdateChecker::evaluate(const QByteArray &body)
     const QString text = decoder.decode(body);
     if (decoder.hasError())
         return;
-    logLine(QStringLiteral("=== 版本检查调试 ==="));
-    logLine(QStringLiteral("响应内容:\n") + text);
+    ConsoleLine::print(QStringLiteral("=== 版本检查调试 ==="));
+    ConsoleLine::print(QStringLiteral("响应内容:\n") + text);
     const QString latest = extractValue(text, QStringLiteral("ver_maccode="));
     const QString memo = extractValue(text, QStringLiteral("ver_macmemo="));
-    logLine(QStringLiteral("提取的 latestVersion: [") + latest + QLatin1Char(']'));
-    logLine(QStringLiteral("提取的 versionMemo: [") + memo + QLatin1Char(']'));
-    logLine(QStringLiteral("当前版本: [") + m_currentVersion + QLatin1Char(']'));
+    ConsoleLine::print(QStringLiteral("提取的 latestVersion: [") + latest + QLatin1Char(']'));
+    ConsoleLine::print(QStringLiteral("提取的 versionMemo: [") + memo + QLatin1Char(']'));
+    ConsoleLine::print(QStringLiteral("当前版本: [") + m_currentVersion + QLatin1Char(']'));
 
     if (latest.isEmpty()) {
         showAlert(QStringLiteral("无法获取版本信息"));
