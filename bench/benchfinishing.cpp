@@ -3,9 +3,10 @@
 //   benchfinishing password  IN OUT          owner password, script route
 //   benchfinishing sign IN N PFX SEAL.png    N visible signatures, pages 1..N
 // The PKCS#12 password is read from TESSARO_BENCH_PFX_PASSWORD.
-#include "engine/sealgenerator.h"
-#include "platform/settings.h"
-#include "store/databasemanager.h"
+#include "engine/runcontext.h"
+#include "finishing/digitalsigning.h"
+#include "finishing/editpassword.h"
+#include "finishing/watermark.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,13 +18,18 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const QString step = args.value(0);
+    if ((step == QLatin1String("watermark") || step == QLatin1String("password")) && args.size() == 3)
+        QFile::remove(args[2]); // the steps write new files only
     if (step == QLatin1String("watermark") && args.size() == 3) {
-        Settings::setValue(QStringLiteral("watermarkType"), 1);
-        Settings::setValue(QStringLiteral("watermarkText"), QStringLiteral("内部资料 仅供参考"));
-        return SealGenerator::applyWatermarkOnly(args[1], args[2]) ? 0 : 1;
+        WatermarkOptions options;
+        options.type = WatermarkType::Text;
+        options.text = QStringLiteral("内部资料 仅供参考");
+        return Watermark::apply(args[1], args[2], options, RunContext::detached()).isApplied() ? 0 : 1;
     }
     if (step == QLatin1String("password") && args.size() == 3)
-        return SealGenerator::applyPasswordOnly(args[1], args[2], QStringLiteral("Bench-Owner-1")) ? 0 : 1;
+        return EditPassword::apply(args[1], args[2], QStringLiteral("Bench-Owner-1"), RunContext::detached()).isApplied()
+                   ? 0
+                   : 1;
     if (step == QLatin1String("sign") && args.size() == 5) {
         Certificate certificate;
         certificate.name = QStringLiteral("bench");
@@ -33,7 +39,8 @@ int main(int argc, char **argv)
         seal.id = 1;
         seal.name = QStringLiteral("bench");
         seal.path = args[4];
-        seal.certificateId = DatabaseManager::shared().addCertificate(certificate);
+        certificate.id = 1;
+        seal.certificateId = certificate.id;
         QList<SealedItem> items;
         for (int page = 1; page <= args[2].toInt(); ++page) {
             SealedItem item;
@@ -43,10 +50,11 @@ int main(int argc, char **argv)
             item.yPercentage = 70;
             items.append(item);
         }
-        const auto signedFile = SealGenerator::signPDF(args[1], {seal}, items, false, QString());
-        if (!signedFile)
+        const SigningOutcome outcome = DigitalSigning::signPdf(args[1], {seal}, items, SigningMode::PlacedAndBatch,
+                                                               QString(), {certificate}, RunContext::detached());
+        if (!outcome.signedFile || !outcome.missing.isEmpty())
             return 1;
-        QFile::remove(*signedFile);
+        QFile::remove(*outcome.signedFile);
         return 0;
     }
     std::fprintf(stderr, "usage: benchfinishing watermark|password IN OUT | sign IN N PFX SEAL.png\n");

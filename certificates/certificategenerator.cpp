@@ -1,8 +1,9 @@
 #include "certificates/certificategenerator.h"
 
-#include "finishing/scriptfolder.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
+#include "platform/permissionhint.h"
+#include "platform/privatefolder.h"
 #include "platform/process.h"
 #include "store/databasemanager.h"
 
@@ -54,6 +55,7 @@ std::optional<CertificateError> runOpenssl(const QStringList &arguments, const Q
     request.program = kOpenssl;
     request.arguments = arguments;
     request.extraEnvironment = {{kPasswordVariable, password}};
+    request.timeoutMs = 2 * 60 * 1000; // a 2048-bit key takes a second or two
     const ProcessResult result = processRunner().run(request);
 
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -82,16 +84,6 @@ std::optional<CertificateError> makeFolder(const QString &folder)
                                      QString::fromLocal8Bit(error.message().c_str()))};
 }
 
-bool looksLikePermissionProblem(const QString &description)
-{
-    for (const char *needle : {"permission", "权限", "don't have permission", "couldn't be",
-                               "Operation not permitted", "not permitted"}) {
-        if (description.contains(QString::fromUtf8(needle)))
-            return true;
-    }
-    return false;
-}
-
 // Steps 1 to 9: the files and the record. The private folder with the key
 // and the certificate goes away when this returns.
 std::optional<CertificateError> makeCertificate(const QString &commonName, const QString &password)
@@ -101,7 +93,7 @@ std::optional<CertificateError> makeCertificate(const QString &commonName, const
         return error;
     const qint64 seconds = QDateTime::currentSecsSinceEpoch();
     const QString baseName = QStringLiteral("cert_") + QString::number(seconds);
-    const ScriptFolder workFolder;
+    const PrivateFolder workFolder(QStringLiteral("tessaro-certificate"));
     if (!workFolder.isValid())
         return CertificateError{QStringLiteral("无法创建临时文件夹: ") + workFolder.errorText()};
     const QString keyPath = workFolder.path() + QLatin1Char('/') + baseName + QStringLiteral(".key");
@@ -183,11 +175,7 @@ bool generatePfxCertificate(const QString &commonName, const QString &password,
 {
     if (const auto error = makeCertificate(commonName, password)) {
         say(QStringLiteral("生成证书失败: ") + error->description);
-        QString text = QStringLiteral("生成证书失败: ") + error->description;
-        if (looksLikePermissionProblem(error->description))
-            text += QStringLiteral("\n\n请检查应用权限设置：\n1. 打开 系统设置 > 隐私与安全性 > 文件和文件夹\n"
-                                   "2. 找到 Tessaro 应用\n3. 确保已开启 桌面 和 文档 的访问权限");
-        alert(text);
+        alert(QStringLiteral("生成证书失败: ") + error->description + PermissionHint::forError(error->description));
         return false;
     }
     alert(QStringLiteral("证书生成成功"));

@@ -1,16 +1,14 @@
-// Cross-page seals: which vertical strip of the seal image each page of a
-// run shows at its right edge, so that the fanned pages join into the whole
-// seal. One computation serves the stamping passes (logged, vertical
-// position given) and the viewer's preview (silent, centred).
-#include "engine/sealgenerator.h"
+#include "engine/continuousslice.h"
 
 #include "engine/logformat.h"
+#include "engine/runlog.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -75,24 +73,15 @@ SliceWidths sliceWidths(double sealWidth, double extra, qint64 count)
     return widths;
 }
 
-using LogLine = std::function<void(const QString &)>;
-
 // Vertical placement of the slice: its y in display space.
 using SliceY = std::function<double(double pageHeight, double sealHeight)>;
 
-// The "actualPages" line lists the whole run, and every page of the run
-// logs it: build its text once per run rather than once per page, which on
-// long documents would cost time quadratic in the page count.
+// The "actualPages" line lists the whole run. A run of thousands of pages
+// would otherwise repeat that list on every one of its pages; the line is
+// logged once per log file (RunLog::isFirstTime), and a run read from a
+// damaged record that claims billions of pages lists the first ones only.
 QString actualPagesLine(qint64 start, qint64 end, qint64 step, qint64 sealPageCount)
 {
-    thread_local struct {
-        qint64 start = 0, end = -1, step = 0;
-        QString line;
-    } last;
-    if (last.step == step && last.start == start && last.end == end)
-        return last.line;
-    // A run read from a damaged record may claim billions of pages: the
-    // line then lists the first ones only, instead of exhausting memory.
     QList<qint64> actualPages;
     actualPages.reserve(std::min(sealPageCount, kMaxLoggedPages));
     for (qint64 p = start; p <= end && actualPages.size() < kMaxLoggedPages; p += step)
@@ -100,46 +89,36 @@ QString actualPagesLine(qint64 start, qint64 end, qint64 step, qint64 sealPageCo
     QString list = logList(actualPages);
     if (sealPageCount > kMaxLoggedPages)
         list.insert(list.size() - 1, QStringLiteral(", ..."));
-    last = {start, end, step, QStringLiteral("actualPages: %1, totalSealPages=%2").arg(list).arg(sealPageCount)};
-    return last.line;
+    return QStringLiteral("actualPages: %1, totalSealPages=%2").arg(list).arg(sealPageCount);
 }
 
-// Every page of a seal group logs the same widths: build the line once.
-QString sliceWidthsLine(double sealWidth, double extra, qint64 groupPageCount, const SliceWidths &widths)
+QString sliceWidthsLine(const SliceWidths &widths)
 {
-    thread_local struct {
-        double sealWidth = -1, extra = 0;
-        qint64 count = -1;
-        QString line;
-    } last;
-    if (last.count == groupPageCount && last.sealWidth == sealWidth && last.extra == extra)
-        return last.line;
     QList<double> logged;
     for (qint64 k = 0; k < widths.count && k < kMaxLoggedPages; ++k)
         logged.append(widths.width(k));
     QString list = logList(logged);
     if (widths.count > kMaxLoggedPages)
         list.insert(list.size() - 1, QStringLiteral(", ..."));
-    last = {sealWidth, extra, groupPageCount, QStringLiteral("切片宽度分布: %1").arg(list)};
-    return last.line;
+    return QStringLiteral("切片宽度分布: %1").arg(list);
 }
 
 std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int endPage,
                                             int pageNumber, const QRectF &pageBounds,
-                                            const SliceY &sliceY, const LogLine &log)
+                                            const SliceY &sliceY, RunLog *log)
 {
     const qint64 start = startPage;
     const qint64 end = endPage;
     const qint64 page = pageNumber;
     const qint64 totalPages = end - start + 1;
     if (log)
-        log(QStringLiteral("calculateContinuousSealSlice: totalPages=%1, startPage=%2, endPage=%3, "
+        log->line(QStringLiteral("calculateContinuousSealSlice: totalPages=%1, startPage=%2, endPage=%3, "
                            "pageNumber=%4")
                 .arg(totalPages).arg(start).arg(end).arg(page));
 
     if (totalPages < seal.continuousMinPages) {
         if (log)
-            log(QStringLiteral("totalPages < continuousMinPages (%1)，返回 nil")
+            log->line(QStringLiteral("totalPages < continuousMinPages (%1)，返回 nil")
                     .arg(seal.continuousMinPages));
         return std::nullopt;
     }
@@ -147,11 +126,11 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     const qint64 pagesPerSeal =
         seal.continuousPagesPerSeal >= 1 ? seal.continuousPagesPerSeal : kDefaultPagesPerSeal;
     if (log)
-        log(QStringLiteral("每章盖的页数: %1").arg(pagesPerSeal));
+        log->line(QStringLiteral("每章盖的页数: %1").arg(pagesPerSeal));
 
-    const bool doubleSided = seal.continuousPrintMode == kDoubleSided;
+    const bool doubleSided = printModeFromText(seal.continuousPrintMode) == PrintMode::DoubleSided;
     if (log)
-        log(QStringLiteral("isDoubleSided=%1, continuousPrintMode='%2'")
+        log->line(QStringLiteral("isDoubleSided=%1, continuousPrintMode='%2'")
                 .arg(doubleSided ? QStringLiteral("true") : QStringLiteral("false"),
                      seal.continuousPrintMode));
 
@@ -159,13 +138,16 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     // backs of the sheets (odd distance from the first page).
     const qint64 step = doubleSided ? 2 : 1;
     const qint64 sealPageCount = totalPages > 0 ? (totalPages + step - 1) / step : 0;
-    if (log)
-        log(actualPagesLine(start, end, step, sealPageCount));
+    if (log) {
+        const QString key = QStringLiteral("actualPages %1-%2/%3").arg(start).arg(end).arg(step);
+        if (log->isFirstTime(key))
+            log->line(actualPagesLine(start, end, step, sealPageCount));
+    }
 
     const bool inRun = page >= start && page <= end && (page - start) % step == 0;
     if (!inRun) {
         if (log)
-            log(QStringLiteral("当前页 %1 不在 actualPages 中，返回 nil").arg(page));
+            log->line(QStringLiteral("当前页 %1 不在 actualPages 中，返回 nil").arg(page));
         return std::nullopt;
     }
     const qint64 position = (page - start) / step;
@@ -176,23 +158,27 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     const qint64 groupPageCount =
         group == lastGroup ? sealPageCount - pagesPerSeal * group : pagesPerSeal;
     if (log)
-        log(QStringLiteral("currentSealPage=%1, positionInCurrentSeal=%2, sealPageCount=%3")
+        log->line(QStringLiteral("currentSealPage=%1, positionInCurrentSeal=%2, sealPageCount=%3")
                 .arg(group).arg(positionInGroup).arg(groupPageCount));
 
     const double sealWidth = seal.width;
     const double sealHeight = seal.height;
     const double extra = decimalNumber(seal.continuousFirstPageExtraWidth).value_or(0.0);
     if (log)
-        log(QStringLiteral("首页加宽: %1").arg(logNumber(extra)));
+        log->line(QStringLiteral("首页加宽: %1").arg(logNumber(extra)));
 
     // Each group shows the whole seal once: the slices sum to its width.
     const SliceWidths widths = sliceWidths(sealWidth, extra, groupPageCount);
-    if (log)
-        log(sliceWidthsLine(sealWidth, extra, groupPageCount, widths));
+    if (log) {
+        const QString key = QStringLiteral("sliceWidths %1/%2/%3")
+                                .arg(logNumber(sealWidth), logNumber(extra)).arg(groupPageCount);
+        if (log->isFirstTime(key))
+            log->line(sliceWidthsLine(widths));
+    }
 
     if (positionInGroup < 0 || positionInGroup >= widths.count) {
         if (log)
-            log(QStringLiteral("positionInCurrentSeal 越界，返回 nil"));
+            log->line(QStringLiteral("positionInCurrentSeal 越界，返回 nil"));
         return std::nullopt;
     }
 
@@ -206,34 +192,35 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     slice.sealWidth = sealWidth;
     slice.sealHeight = sealHeight;
     if (log)
-        log(QStringLiteral("返回 drawRect=%1, cropRect=%2")
+        log->line(QStringLiteral("返回 drawRect=%1, cropRect=%2")
                 .arg(logRect(slice.drawRect), logRect(slice.cropRect)));
     return slice;
 }
 
 } // namespace
 
-std::optional<ContinuousSlice> SealGenerator::calculateContinuousSealSlice(
-    const Seal &seal, int startPage, int endPage, int pageNumber, const QRectF &pageBounds,
-    double yPercentage)
+namespace ContinuousSlicing {
+
+std::optional<ContinuousSlice> calculateContinuousSealSlice(const Seal &seal, int startPage, int endPage,
+                                                            int pageNumber, const QRectF &pageBounds,
+                                                            double yPercentage, RunLog *log)
 {
     const SliceY sliceY = [yPercentage](double pageHeight, double sealHeight) {
         return (1.0 - yPercentage / 100.0) * pageHeight - sealHeight / 2.0;
     };
-    return computeSlice(seal, startPage, endPage, pageNumber, pageBounds, sliceY,
-                        [](const QString &line) { SealGenerator::log(line); });
+    return computeSlice(seal, startPage, endPage, pageNumber, pageBounds, sliceY, log);
 }
 
-std::optional<ContinuousSlice> SealGenerator::viewerContinuousSealSlice(
-    const Seal &seal, int startPage, int endPage, int pageNumber, const QRectF &bounds)
+std::optional<ContinuousSlice> viewerContinuousSealSlice(const Seal &seal, int startPage, int endPage,
+                                                         int pageNumber, const QRectF &bounds)
 {
     const SliceY centred = [](double pageHeight, double sealHeight) {
         return pageHeight / 2.0 - sealHeight / 2.0;
     };
-    return computeSlice(seal, startPage, endPage, pageNumber, bounds, centred, {});
+    return computeSlice(seal, startPage, endPage, pageNumber, bounds, centred, nullptr);
 }
 
-double SealGenerator::continuousTopFraction(const QString &continuousTopMargin)
+double continuousTopFraction(const QString &continuousTopMargin)
 {
     QString text = continuousTopMargin;
     text.remove(QLatin1Char('%'));
@@ -241,3 +228,5 @@ double SealGenerator::continuousTopFraction(const QString &continuousTopMargin)
         return *value / 100.0;
     return kDefaultTopFraction;
 }
+
+} // namespace ContinuousSlicing

@@ -1,9 +1,11 @@
 #include "engine/outputfiles.h"
 
-#include "engine/sealgenerator.h"
+#include "engine/runlog.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/opener.h"
+#include "platform/permissionhint.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,70 +14,90 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const QString kPermissionHint = QStringLiteral(
-    "\n\n请检查应用权限设置：\n1. 打开 系统设置 > 隐私与安全性 > 文件和文件夹\n2. 找到 Tessaro 应用\n"
-    "3. 确保已开启 桌面 和 文档 的访问权限");
-
-QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// Creates `folder` with its parents; fine when it exists. It must also be a
-// writable folder. Returns the error text on failure.
-std::optional<QString> createFolder(const QString &folder)
+// Creates `folder` with its parents (fine when it exists) and checks that
+// it is a folder of this user that others cannot write to. Returns the
+// error text on failure.
+std::optional<QString> prepareFolder(const QString &folder)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), ec);
-    if (ec)
-        return QString::fromLocal8Bit(ec.message().c_str());
-    const QFileInfo info(folder);
-    if (!info.isDir())
-        return errnoText(ENOTDIR);
-    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return errnoText(errno);
+    if (!QDir().mkpath(folder) && !QFileInfo(folder).isDir())
+        return SafeFile::errorText(errno ? errno : EACCES);
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(folder);
+    if (::lstat(path.constData(), &info) != 0)
+        return SafeFile::errorText(errno);
+    if (!S_ISDIR(info.st_mode))
+        return SafeFile::errorText(ENOTDIR);
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("文件夹属于其他用户，不安全");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) && ::chmod(path.constData(), info.st_mode & 0755) != 0)
+        return QStringLiteral("文件夹可被其他用户写入，不安全");
+    if (::access(path.constData(), W_OK | X_OK) != 0)
+        return SafeFile::errorText(errno);
     return std::nullopt;
 }
 
 QString uuidText() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-// Copies `source` to `partial` and makes sure the bytes are on disk.
-std::optional<QString> copyCompletely(const QString &source, const QString &partial)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return out.errorString();
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            return out.errorString();
-    }
-    if (in.error() != QFileDevice::NoError)
-        return in.errorString();
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        return out.errorString().isEmpty() ? errnoText(errno) : out.errorString();
-    out.close();
-    return std::nullopt;
-}
-
 bool renameOver(const QString &from, const QString &to, QString *error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
-    *error = errnoText(errno);
+    *error = SafeFile::errorText(errno);
     return false;
 }
 
-const QFileDevice::Permissions kOutputPermissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther;
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat x {}, y {};
+    return ::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// The collision name that is free in `folder` (a counter after the time
+// stamp when the same second is taken too).
+QString freeCollisionPath(const QString &folder, const QString &fileName, const QSet<QString> &taken)
+{
+    const QString base = OutputFiles::collisionName(fileName, QDateTime::currentDateTime());
+    QString candidate = folder + QLatin1Char('/') + base;
+    const QFileInfo info(base);
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink() || taken.contains(candidate);
+         ++n) {
+        const QString suffix = info.suffix();
+        const QString stem = suffix.isEmpty() ? base : base.left(base.size() - suffix.size() - 1);
+        candidate = folder + QLatin1Char('/') + stem + QStringLiteral("_%1").arg(n) +
+                    (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    }
+    return candidate;
+}
+
+const QString kSuccessTitle = QStringLiteral("生成成功");
+
+QStringList successButtons()
+{
+    return {QStringLiteral("确定"), QStringLiteral("打开文件"), QStringLiteral("打开文件夹")};
+}
+
+std::function<void(int)> openButtons(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    return [path, folder](int button) {
+        if (button == 1)
+            Opener::openFile(path);
+        else if (button == 2)
+            Opener::openFolder(folder);
+    };
+}
+
+QString joinedLines(const QStringList &lines)
+{
+    return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -85,7 +107,7 @@ QString folderName() { return QStringLiteral("Tessaro盖章文件"); }
 
 QString desktopFolderPath() { return Folders::desktop() + QLatin1Char('/') + folderName(); }
 
-std::optional<QString> chooseOutputFolder(bool showUI)
+std::optional<QString> chooseOutputFolder(RunLog &log, QString *error)
 {
     struct Choice {
         QString base;
@@ -102,21 +124,20 @@ std::optional<QString> chooseOutputFolder(bool showUI)
     for (const Choice &choice : choices) {
         if (choice.base.isEmpty()) {
             lastError = QStringLiteral("无法获取文件夹位置");
-            SealGenerator::log(choice.failure + lastError);
+            log.line(choice.failure + lastError);
             continue;
         }
         const QString folder = choice.base + QLatin1Char('/') + folderName();
-        if (const auto error = createFolder(folder)) {
-            lastError = *error;
-            SealGenerator::log(choice.failure + lastError);
+        if (const auto failure = prepareFolder(folder)) {
+            lastError = *failure;
+            log.line(choice.failure + lastError);
             continue;
         }
-        SealGenerator::log(choice.success + folder);
+        log.line(choice.success + folder);
         return folder;
     }
-    if (showUI)
-        showFailure(QStringLiteral("无法创建输出文件夹: ") + lastError +
-                    QStringLiteral("\n\n请检查应用权限设置：\n系统设置 > 隐私与安全性 > 文件和文件夹"));
+    if (error)
+        *error = lastError;
     return std::nullopt;
 }
 
@@ -128,7 +149,7 @@ std::optional<QString> desktopOutputFolder(QString *error)
         return std::nullopt;
     }
     const QString folder = desktop + QLatin1Char('/') + folderName();
-    if (const auto failure = createFolder(folder)) {
+    if (const auto failure = prepareFolder(folder)) {
         *error = QStringLiteral("创建文件夹失败: ") + *failure;
         return std::nullopt;
     }
@@ -145,61 +166,63 @@ QString collisionName(const QString &fileName, const QDateTime &time)
                             : base + QLatin1Char('_') + stamp + QLatin1Char('.') + suffix;
 }
 
-QString chooseTargetPath(const QString &folder, const QString &fileName)
+QString chooseTargetPath(const QString &folder, const QString &fileName, const QString &sourcePath,
+                         const QSet<QString> &taken, RunLog &log)
 {
     const QString target = folder + QLatin1Char('/') + fileName;
     const QFileInfo info(target);
-    if (!info.exists() && !info.isSymLink())
-        return target;
-    if (!info.isDir()) {
-        SealGenerator::log(QStringLiteral("已存在同名文件，生成完成后替换: ") + target);
+    QString reason;
+    if (taken.contains(target))
+        reason = QStringLiteral("本次已生成同名文件");
+    else if (!sourcePath.isEmpty() && sameFile(target, sourcePath))
+        reason = QStringLiteral("同名文件就是原始文件");
+    else if (info.isDir() && !info.isSymLink())
+        reason = SafeFile::errorText(EISDIR);
+    if (reason.isEmpty()) {
+        if (info.exists() || info.isSymLink())
+            log.line(QStringLiteral("已存在同名文件，生成完成后替换: ") + target);
         return target;
     }
-    SealGenerator::log(QStringLiteral("无法删除已存在的文件: ") + errnoText(EISDIR));
-    const QString renamed = folder + QLatin1Char('/') + collisionName(fileName, QDateTime::currentDateTime());
-    SealGenerator::log(QStringLiteral("使用新的文件名: ") + renamed);
+    log.line(QStringLiteral("无法删除已存在的文件: ") + reason);
+    const QString renamed = freeCollisionPath(folder, fileName, taken);
+    log.line(QStringLiteral("使用新的文件名: ") + renamed);
     return renamed;
 }
 
-QString newTemporaryStampedPath()
+Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log)
 {
-    return Folders::temporary() + QStringLiteral("/temp_sealed_") + uuidText() + QStringLiteral(".pdf");
-}
-
-Installed installOutput(const QString &source, const QString &target, bool collisionFallback)
-{
-    SealGenerator::log(QStringLiteral("复制最终文件到输出位置"));
+    log.line(QStringLiteral("复制最终文件到输出位置"));
     const QFileInfo targetInfo(target);
     const QString folder = targetInfo.absolutePath();
-    const QString partial = folder + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.') +
-                            uuidText() + QStringLiteral(".part");
+    const QString partial =
+        folder + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.') + uuidText() + QStringLiteral(".part");
     Installed result;
-    if (const auto error = copyCompletely(source, partial)) {
-        QFile::remove(partial);
+    if (const auto error = SafeFile::copyToNew(source, partial, 0644)) {
         result.error = *error;
-        SealGenerator::log(QStringLiteral("文件复制失败: ") + result.error);
+        log.line(QStringLiteral("文件复制失败: ") + result.error);
         return result;
     }
-    if (!QFile::setPermissions(partial, kOutputPermissions))
-        SealGenerator::log(QStringLiteral("无法设置文件权限: ") + partial);
+    // The mode given at creation passed through the umask; the output is 0644 as documented.
+    if (!QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther))
+        log.line(QStringLiteral("无法设置文件权限: ") + partial);
 
     const bool existed = targetInfo.exists() || targetInfo.isSymLink();
     QString error;
     if (renameOver(partial, target, &error)) {
         if (existed)
-            SealGenerator::log(QStringLiteral("已替换已存在的目标文件"));
-        SealGenerator::log(QStringLiteral("文件复制成功并设置权限: ") + target);
+            log.line(QStringLiteral("已替换已存在的目标文件"));
+        log.line(QStringLiteral("文件复制成功并设置权限: ") + target);
         result.ok = true;
         result.path = target;
         return result;
     }
     if (collisionFallback) {
-        SealGenerator::log(QStringLiteral("无法删除已存在的目标文件: ") + error);
-        const QString renamed =
-            folder + QLatin1Char('/') + collisionName(targetInfo.fileName(), QDateTime::currentDateTime());
-        SealGenerator::log(QStringLiteral("使用新的目标文件名: ") + renamed);
+        log.line(QStringLiteral("无法删除已存在的目标文件: ") + error);
+        const QString renamed = freeCollisionPath(folder, targetInfo.fileName(), {});
+        log.line(QStringLiteral("使用新的目标文件名: ") + renamed);
         if (renameOver(partial, renamed, &error)) {
-            SealGenerator::log(QStringLiteral("文件已保存到: ") + renamed);
+            log.line(QStringLiteral("文件已保存到: ") + renamed);
             result.ok = true;
             result.path = renamed;
             return result;
@@ -207,22 +230,26 @@ Installed installOutput(const QString &source, const QString &target, bool colli
     }
     QFile::remove(partial);
     result.error = error;
-    SealGenerator::log(QStringLiteral("文件复制失败: ") + error);
+    log.line(QStringLiteral("文件复制失败: ") + error);
     return result;
 }
 
-void showSuccess(const QString &timeString, const QString &path)
+void showSuccess(const QString &timeString, const QString &path, const QStringList &extraLines)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    MessageBoxes::show(QStringLiteral("生成成功"),
-                       QStringLiteral("生成时间：") + timeString + QStringLiteral("\n\n盖章文件已保存到: ") + path,
-                       {QStringLiteral("确定"), QStringLiteral("打开文件"), QStringLiteral("打开文件夹")},
-                       [path, folder](int button) {
-                           if (button == 1)
-                               Opener::openFile(path);
-                           else if (button == 2)
-                               Opener::openFolder(folder);
-                       });
+    MessageBoxes::show(kSuccessTitle,
+                       QStringLiteral("生成时间：") + timeString + QStringLiteral("\n\n盖章文件已保存到: ") + path +
+                           joinedLines(extraLines),
+                       successButtons(), openButtons(path));
+}
+
+void showIncomplete(const QString &timeString, const QString &path, const QStringList &missing,
+                    const QStringList &extraLines)
+{
+    MessageBoxes::show(QStringLiteral("生成完成，但有缺失"),
+                       QStringLiteral("生成时间：") + timeString + QStringLiteral("\n\n盖章文件已保存到: ") + path +
+                           QStringLiteral("\n\n以下内容未能加入盖章文件：\n") + missing.join(QLatin1Char('\n')) +
+                           joinedLines(extraLines),
+                       successButtons(), openButtons(path));
 }
 
 void showFailure(const QString &text)
@@ -232,18 +259,7 @@ void showFailure(const QString &text)
 
 QString copyFailureText(const QString &error)
 {
-    static const QStringList permissionWords = {
-        QStringLiteral("permission"), QStringLiteral("权限"), QStringLiteral("don't have permission"),
-        QStringLiteral("Operation not permitted"), QStringLiteral("not permitted")};
-    QString text = QStringLiteral("无法保存盖章文件: ") + error;
-    for (const QString &word : permissionWords) {
-        // Case-insensitive: the system says "Permission denied".
-        if (error.contains(word, Qt::CaseInsensitive)) {
-            text += kPermissionHint;
-            break;
-        }
-    }
-    return text;
+    return QStringLiteral("无法保存盖章文件: ") + error + PermissionHint::forError(error);
 }
 
 } // namespace OutputFiles

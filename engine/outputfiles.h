@@ -1,14 +1,17 @@
 #pragma once
 
 // Where stamped copies go and how they get there: the output folder with its
-// fallbacks, the target name and its collision name, the temporary stamped
-// file, replacing the output safely, and the messages shown to the user.
-// Every step logs through SealGenerator::log. No function throws.
+// fallbacks, the target name and its collision name, replacing the output
+// safely, and the messages shown to the user. Every step logs to the run's
+// log. No function throws.
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 #include <optional>
+
+class RunLog;
 
 namespace OutputFiles {
 
@@ -18,50 +21,59 @@ QString folderName();
 QString desktopFolderPath();
 
 // The first of Desktop, Documents and the temporary folder (each +
-// folderName()) that exists or can be created and is writable; logs every
-// try ("成功创建桌面文件夹: ", "无法创建桌面文件夹: ", ...). When none works,
-// logs, shows the "生成失败" box when `showUI` is set and returns nothing.
-std::optional<QString> chooseOutputFolder(bool showUI);
+// folderName()) that exists or can be created, is a real folder owned by
+// this user and can be written; a folder only others may write to is made
+// private (go-w), one owned by someone else is refused (another user could
+// swap the files in it). Logs every try ("成功创建桌面文件夹: ",
+// "无法创建桌面文件夹: ", ...). Nothing when none works, with the reason of
+// the last try in `error`.
+std::optional<QString> chooseOutputFolder(RunLog &log, QString *error);
 
-// Batch mode: Desktop + folderName() only. Nothing with `error` set to the
-// reason ("无法获取桌面目录" or "创建文件夹失败: " + error text).
+// Batch mode: Desktop + folderName() only, with the same checks. Nothing
+// with `error` set to the reason ("无法获取桌面目录" or "创建文件夹失败: " +
+// error text).
 std::optional<QString> desktopOutputFolder(QString *error);
 
 // source name without extension + "_" + yyyyMMdd_HHmmss + "." + extension.
 QString collisionName(const QString &fileName, const QDateTime &time);
 
-// The output path for `fileName` in `folder`. When something of that name is
-// there that a finished file could not replace (a folder, for instance), the
-// collision name instead, logged. An existing file is kept until the new one
-// is complete (see installOutput).
-QString chooseTargetPath(const QString &folder, const QString &fileName);
-
-// A fresh path in the temporary folder: "temp_sealed_" + UUID + ".pdf", so
-// runs of the application and the command line never share one.
-QString newTemporaryStampedPath();
+// The output path for `fileName` in `folder`. The collision name (with a
+// counter when needed) instead, logged, when something of that name is
+// there that a finished file could not replace (a folder, for instance),
+// when that name is the source document itself (`sourcePath`: stamping a
+// copy in the output folder must not overwrite its own source), or when
+// this run already wrote an output of that name (`taken`, absolute paths:
+// two documents of the same name in one batch). An existing file is kept
+// until the new one is complete (see installOutput).
+QString chooseTargetPath(const QString &folder, const QString &fileName, const QString &sourcePath,
+                         const QSet<QString> &taken, RunLog &log);
 
 struct Installed {
     bool ok = false;
     QString path;  // where the file now is
-    QString error; // the error text when !ok
+    QString error; // the system's reason when !ok ("No space left on device")
 };
 
 // Puts a copy of `source` at `target` with permissions 0644. The copy is
-// written completely beside the target under a hidden name and then renamed
-// over it, so an existing target is only ever replaced by a whole file, and
-// a failure leaves it as it was. When the rename fails and
-// `collisionFallback` is set, the copy goes to the collision name (with the
-// current time) instead. Logs every step.
-Installed installOutput(const QString &source, const QString &target, bool collisionFallback);
+// written completely (every write, fsync and close checked) beside the
+// target under a hidden name and then renamed over it, so an existing
+// target is only ever replaced by a whole file, and a failure leaves it as
+// it was. When the rename fails and `collisionFallback` is set, the copy
+// goes to the collision name (with the current time) instead. Logs every step.
+Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log);
 
 // Messages, each a modal box through MessageBoxes::show.
 // "生成成功" with the elapsed time and the path; its buttons open the file or
-// its folder.
-void showSuccess(const QString &timeString, const QString &path);
+// its folder. `extraLines` (notes for the user) are added below.
+void showSuccess(const QString &timeString, const QString &path, const QStringList &extraLines = {});
+// "生成完成，但有缺失" (a warning) with the elapsed time, the path and one line
+// per missing step; buttons as for success.
+void showIncomplete(const QString &timeString, const QString &path, const QStringList &missing,
+                    const QStringList &extraLines = {});
 // "生成失败" with `text` and "确定".
 void showFailure(const QString &text);
-// "无法保存盖章文件: " + error, with the settings hint when the error looks
-// like a permission problem.
+// "无法保存盖章文件: " + error, with the folder-permission hint when the
+// error looks like a permission problem.
 QString copyFailureText(const QString &error);
 
 } // namespace OutputFiles

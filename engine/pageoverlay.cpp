@@ -33,7 +33,7 @@ void addTo(QPDFObjectHandle resources, const QList<OverlayResource> &additions)
 
 } // namespace
 
-OverlayDocument::OverlayDocument(QPDF &pdf) : m_pdf(pdf), m_images(pdf) {}
+OverlayDocument::OverlayDocument(QPDF &pdf, RunLog &log) : m_pdf(pdf), m_images(pdf, log) {}
 
 QPDFObjectHandle OverlayDocument::graphicsState(OverlayBlend blend, double alpha)
 {

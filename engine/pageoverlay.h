@@ -38,6 +38,7 @@
 #include <optional>
 
 class QPDF;
+class RunLog;
 
 enum class OverlayBlend { Normal, Multiply };
 
@@ -51,7 +52,8 @@ struct OverlayResource {
 
 class OverlayDocument {
 public:
-    explicit OverlayDocument(QPDF &pdf);
+    // `log` hears about the images the document loads.
+    OverlayDocument(QPDF &pdf, RunLog &log);
 
     QPDF &pdf() const { return m_pdf; }
     // Image XObjects of this document (one per seal image).

@@ -1,11 +1,9 @@
-// Page-range texts of a seal: "1,3，5-7, e", "p", "2 - 5" for batch seals and
-// "a-b" for the span of a cross-page seal. Pure functions, no logging: a
-// malformed piece is skipped, an out-of-range page is dropped.
-#include "engine/sealgenerator.h"
+#include "engine/pageranges.h"
 
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -117,7 +115,9 @@ int clampToInt(qint64 value)
 
 } // namespace
 
-QList<int> SealGenerator::parsePageRange(const QString &text, TotalPages totalPages)
+namespace PageRanges {
+
+QList<int> parsePageRange(const QString &text, TotalPages totalPages)
 {
     const QList<int> pages = parsePieces(text, totalPages.count);
     if (!pages.isEmpty())
@@ -128,14 +128,14 @@ QList<int> SealGenerator::parsePageRange(const QString &text, TotalPages totalPa
     return all;
 }
 
-std::pair<QList<int>, bool> SealGenerator::parseBatchPageRange(const QString &text, int maxPage)
+std::pair<QList<int>, bool> parseBatchPageRange(const QString &text, int maxPage)
 {
     const QString trimmed = trimBlanks(text);
     const bool isList = trimmed.contains(QLatin1Char(',')) || trimmed.contains(kFullWidthComma);
     return {parsePieces(trimmed, maxPage), isList};
 }
 
-std::pair<int, int> SealGenerator::parsePageRange(const QString &text, MaxPage maxPage)
+std::pair<int, int> parsePageRange(const QString &text, MaxPage maxPage)
 {
     const int m = maxPage.count;
     const auto numbers = rangeNumbers(text);
@@ -145,7 +145,7 @@ std::pair<int, int> SealGenerator::parsePageRange(const QString &text, MaxPage m
             clampToInt(std::min<qint64>(numbers->second, m))};
 }
 
-std::pair<int, int> SealGenerator::viewerParsePageRange(const QString &text, int maxPage)
+std::pair<int, int> viewerParsePageRange(const QString &text, int maxPage)
 {
     const int m = maxPage;
     const auto numbers = rangeNumbers(text);
@@ -156,12 +156,29 @@ std::pair<int, int> SealGenerator::viewerParsePageRange(const QString &text, int
     return {clampToInt(start), clampToInt(end)};
 }
 
-bool SealGenerator::batchSealSelectsPage(const Seal &seal, int pageNumber, int pageCount)
+BatchPageSelection::BatchPageSelection(const QString &pageRange, const QString &printMode, int pageCount)
 {
-    const auto [pages, isList] = parseBatchPageRange(seal.pageRange, pageCount);
-    if (!pages.contains(pageNumber))
-        return false;
-    if (!isList && seal.printMode == kDoubleSided)
-        return (pageNumber - pages.first()) % 2 == 0;
-    return true;
+    std::tie(m_listed, m_isList) = parseBatchPageRange(pageRange, pageCount);
+    m_set = QSet<int>(m_listed.begin(), m_listed.end());
+    m_doubleSided = !m_isList && printModeFromText(printMode) == PrintMode::DoubleSided;
+    m_first = m_listed.isEmpty() ? 0 : m_listed.first();
 }
+
+bool BatchPageSelection::selects(int pageNumber) const
+{
+    if (!m_set.contains(pageNumber))
+        return false;
+    return !m_doubleSided || (pageNumber - m_first) % 2 == 0;
+}
+
+QList<int> BatchPageSelection::pages() const
+{
+    QList<int> selected;
+    for (int page : m_listed) {
+        if (selects(page))
+            selected.append(page);
+    }
+    return selected;
+}
+
+} // namespace PageRanges

@@ -3,12 +3,11 @@
 // Seal images as image XObjects of one QPDF document.
 //
 // One XObject per image and document: every page that draws the image
-// refers to the same object, so a seal on 500 pages is stored once.
-// Samples are 8 bits per component (DeviceRGB or DeviceGray) with an
-// 8-bit /SMask when the image has transparency, Flate-compressed; a plain
-// baseline or progressive RGB or grey JPEG without an orientation tag is
-// embedded as it is (DCTDecode). Not thread-safe: one cache per document
-// and thread.
+// refers to the same object, so a seal on 500 pages is stored once. See
+// encodedimage.h for how samples are stored. Not thread-safe: one cache per
+// document and thread.
+
+#include "engine/encodedimage.h"
 
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -20,6 +19,7 @@
 #include <optional>
 
 class QPDF;
+class RunLog;
 
 struct PdfImage {
     QPDFObjectHandle xobject; // indirect image XObject owned by the document
@@ -29,25 +29,33 @@ struct PdfImage {
 
 class PdfImageCache {
 public:
-    explicit PdfImageCache(QPDF &pdf);
+    PdfImageCache(QPDF &pdf, RunLog &log);
 
-    // The XObject for the image file at `path`, made on first use (decoded
-    // with SealGenerator::loadImageWithTransparency, which logs) and shared
-    // afterwards. Nothing when the file cannot be decoded; a failure is
-    // remembered too, so a broken file is read once per document.
-    std::optional<PdfImage> imageForFile(const QString &path);
+    // The XObject for the image file at `path`, made on first use and shared
+    // afterwards. The encoded image comes from the user's cache when the
+    // file is unchanged since it was last encoded; otherwise the file is
+    // decoded (SealImages::loadImageWithTransparency, which logs) and the
+    // result cached. Nothing when the file cannot be decoded, with the
+    // reason for the user in `failure`; a failure is remembered too, so a
+    // broken file is read once per document.
+    std::optional<PdfImage> imageForFile(const QString &path, QString *failure = nullptr);
 
     // The XObject for an image already decoded, cached under `key` when it
     // is not empty. Nothing for a null image.
     std::optional<PdfImage> imageForQImage(const QImage &image, const QString &key = {});
 
-    // Builds a new XObject for `image` in `pdf` (no caching).
+    // Builds a new XObject in `pdf` (no caching).
+    static std::optional<PdfImage> makeXObject(QPDF &pdf, const EncodedImage &image);
     static std::optional<PdfImage> makeImageXObject(QPDF &pdf, const QImage &image);
-    // Builds a DCTDecode XObject from JPEG bytes when they can be embedded
-    // unchanged (see above); nothing otherwise.
+    // From JPEG bytes when they can be embedded unchanged; nothing otherwise.
     static std::optional<PdfImage> makeJpegXObject(QPDF &pdf, const QByteArray &jpegData);
 
 private:
+    struct Entry {
+        std::optional<PdfImage> image;
+        QString failure;
+    };
     QPDF &m_pdf;
-    QHash<QString, std::optional<PdfImage>> m_images;
+    RunLog &m_log;
+    QHash<QString, Entry> m_images;
 };

@@ -9,32 +9,59 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "platform/safefile.h"
+
+#include <qpdf/Pipeline.hh>
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
-#include <QFileInfo>
+#include <stdexcept>
 
 namespace {
 
-// Readers look for the header in the first and the end-of-file marker in the
-// last kilobyte; a file without the marker there has been cut short.
-constexpr qint64 kMarkerWindow = 1024;
-
-QString checkFileFrame(const QString &path)
+// A new, empty or missing file is not worth handing to QPDF; everything
+// else is: QPDF finds the header past leading junk and the trailer before
+// any amount of trailing padding.
+QString checkFile(const QString &path)
 {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("文件不存在");
+    if (!info.isFile())
+        return QStringLiteral("不是普通文件");
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("文件不存在或无法打开");
-    const qint64 size = file.size();
-    if (size == 0)
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("文件无法读取: ") + file.errorString();
+    if (file.size() == 0)
         return QStringLiteral("文件为空");
-    if (!file.read(std::min(size, kMarkerWindow)).contains("%PDF-"))
-        return QStringLiteral("不是PDF文件");
-    file.seek(std::max<qint64>(0, size - kMarkerWindow));
-    if (!file.read(kMarkerWindow).contains("%%EOF"))
-        return QStringLiteral("文件不完整（缺少文件结束标记）");
     return {};
 }
+
+bool looksLikePdf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
+}
+
+// Feeds QPDFWriter's output to a file descriptor, failing loudly: a short
+// write (full disk, quota) throws, so the writer stops instead of leaving a
+// truncated file that looks finished.
+class DescriptorPipeline : public Pipeline {
+public:
+    explicit DescriptorPipeline(int fd) : Pipeline("tessaro file", nullptr), m_fd(fd) {}
+    void write(unsigned char const *data, size_t len) override
+    {
+        QString error;
+        if (!SafeFile::writeAll(m_fd, reinterpret_cast<const char *>(data), qint64(len), &error))
+            throw std::runtime_error(error.toStdString());
+    }
+    void finish() override {}
+
+private:
+    int m_fd;
+};
 
 QStringList takeWarnings(QPDF &pdf)
 {
@@ -62,16 +89,18 @@ bool pageContentsReadable(const std::vector<QPDFPageObjectHelper> &pages)
 
 namespace PdfIo {
 
-SourcePdf openSource(const QString &path)
+SourcePdf openSource(const QString &path, const QString &password)
 {
     SourcePdf result;
-    result.error = checkFileFrame(path);
+    result.error = checkFile(path);
     if (!result.error.isEmpty())
         return result;
     auto pdf = std::make_shared<QPDF>();
     try {
         pdf->setSuppressWarnings(true);
-        pdf->processFile(QFile::encodeName(path).constData());
+        const QByteArray passwordBytes = password.toUtf8();
+        pdf->processFile(QFile::encodeName(path).constData(),
+                         password.isEmpty() ? nullptr : passwordBytes.constData());
         QPDFPageDocumentHelper helper(*pdf);
         helper.pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> pages = helper.getAllPages();
@@ -96,31 +125,62 @@ SourcePdf openSource(const QString &path)
         result.pageCount = int(pages.size());
         result.pdf = std::move(pdf);
     } catch (const QPDFExc &e) {
-        result.error = e.getErrorCode() == qpdf_e_password
-                           ? QStringLiteral("文档需要打开密码")
-                           : QString::fromStdString(e.what());
+        result.detail = QString::fromStdString(e.what());
+        if (e.getErrorCode() == qpdf_e_password) {
+            result.needsPassword = true;
+            result.error = password.isEmpty() ? QStringLiteral("文档需要打开密码")
+                                              : QStringLiteral("打开密码不正确");
+        } else {
+            result.error = looksLikePdf(path) ? QStringLiteral("文件已损坏，无法修复")
+                                              : QStringLiteral("不是PDF文件");
+        }
     } catch (const std::exception &e) {
-        result.error = QString::fromStdString(e.what());
+        result.detail = QString::fromStdString(e.what());
+        result.error = looksLikePdf(path) ? QStringLiteral("文件已损坏，无法修复") : QStringLiteral("不是PDF文件");
     }
     return result;
 }
 
 bool writePreserving(QPDF &pdf, const QString &path, QString *error)
 {
-    try {
-        // QPDFWriter keeps the file name pointer until it has written.
-        const QByteArray writerPath = QFile::encodeName(path);
-        QPDFWriter writer(pdf, writerPath.constData());
-        writer.setStreamDataMode(qpdf_s_preserve);
-        writer.setObjectStreamMode(qpdf_o_preserve);
-        writer.setMinimumPDFVersion("1.4");
-        writer.write();
-        return true;
-    } catch (const std::exception &e) {
+    return writeWith(
+        pdf, path,
+        [](QPDFWriter &writer) {
+            writer.setStreamDataMode(qpdf_s_preserve);
+            writer.setObjectStreamMode(qpdf_o_preserve);
+            writer.setMinimumPDFVersion("1.4");
+        },
+        error);
+}
+
+bool writeWith(QPDF &pdf, const QString &path, const std::function<void(QPDFWriter &)> &configure, QString *error)
+{
+    QString reason;
+    const int fd = SafeFile::createNew(path, 0600, &reason);
+    if (fd < 0) {
         if (error)
-            *error = QString::fromStdString(e.what());
+            *error = reason;
         return false;
     }
+    bool written = false;
+    try {
+        DescriptorPipeline output(fd);
+        QPDFWriter writer(pdf);
+        writer.setOutputPipeline(&output);
+        configure(writer);
+        writer.write();
+        written = true;
+    } catch (const std::exception &e) {
+        reason = QString::fromStdString(e.what());
+    }
+    if (!SafeFile::syncAndClose(fd, written ? &reason : nullptr))
+        written = false;
+    if (!written) {
+        QFile::remove(path);
+        if (error)
+            *error = reason;
+    }
+    return written;
 }
 
 QByteArray flateCompress(const QByteArray &data)
@@ -149,6 +209,60 @@ PageGeometry pageGeometry(QPDFPageObjectHelper page)
         return PageGeometry::fromBoxes(media, rectOf(page.getAttribute("/CropBox", false)), rotation);
     } catch (const std::exception &) {
         return PageGeometry::fromBoxes(letter, std::nullopt, 0);
+    }
+}
+
+namespace {
+
+// Opens `path` read-only for a quick look; null when it cannot be read.
+std::unique_ptr<QPDF> openForReading(const QString &path, const QString &password)
+{
+    try {
+        auto pdf = std::make_unique<QPDF>();
+        pdf->setSuppressWarnings(true);
+        const QByteArray passwordBytes = password.toUtf8();
+        pdf->processFile(QFile::encodeName(path).constData(),
+                         password.isEmpty() ? nullptr : passwordBytes.constData());
+        return pdf;
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::optional<int> pageCount(const QString &path, const QString &password)
+{
+    const auto pdf = openForReading(path, password);
+    if (!pdf)
+        return std::nullopt;
+    try {
+        return int(QPDFPageDocumentHelper(*pdf).getAllPages().size());
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QSizeF> firstPageSize(const QString &path, const QString &password)
+{
+    const auto geometry = pageGeometryOf(path, 1, password);
+    if (!geometry)
+        return std::nullopt;
+    return geometry->size();
+}
+
+std::optional<PageGeometry> pageGeometryOf(const QString &path, int pageNumber, const QString &password)
+{
+    const auto pdf = openForReading(path, password);
+    if (!pdf)
+        return std::nullopt;
+    try {
+        const auto pages = QPDFPageDocumentHelper(*pdf).getAllPages();
+        if (pageNumber < 1 || size_t(pageNumber) > pages.size())
+            return std::nullopt;
+        return pageGeometry(pages.at(size_t(pageNumber - 1)));
+    } catch (const std::exception &) {
+        return std::nullopt;
     }
 }
 

@@ -9,39 +9,50 @@
 
 #include "engine/pagegeometry.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QPDF;
 class QPDFPageObjectHelper;
+class QPDFWriter;
 
 struct SourcePdf {
     std::shared_ptr<QPDF> pdf; // the opened document; null when it could not be read
     int pageCount = 0;
     bool repaired = false;     // QPDF had to reconstruct damaged structure (e.g. the xref)
     QStringList warnings;      // QPDF's warnings while opening, for the log
-    QString error;             // why it could not be read (empty on success)
+    QString error;             // why it could not be read, in Chinese for the user (empty on success)
+    QString detail;            // the library's own words for the log (may be empty)
     bool hasNoPages = false;   // readable, but the document has no page (also a failure)
+    bool needsPassword = false; // encrypted with an open password that was not given (or wrong)
 
     bool ok() const { return pdf != nullptr; }
 };
 
 namespace PdfIo {
 
-// Opens `path` for modification in place. Fails (pdf null, `error` set) when
-// the file is missing, empty, not a PDF, cut short (no end-of-file marker
-// near its end), needs an open password, has no page, or is damaged beyond
-// what QPDF can reconstruct. A file QPDF can repair opens with `repaired`
-// set; its page contents have then been read through once to be sure they
-// are whole. Every page inherits nothing afterwards: inherited attributes
-// (/Resources, boxes, /Rotate) are pushed down to the pages.
-SourcePdf openSource(const QString &path);
+// Opens `path` for modification in place; `password` opens a file that has
+// an open password. Fails (pdf null, `error` set) when the file is missing,
+// empty, not a PDF, needs an open password that was not given, has no page,
+// or is damaged beyond what QPDF can reconstruct: QPDF decides what it can
+// read. A file QPDF can repair opens with `repaired` set; its page contents
+// have then been read through once to be sure they are whole. Inherited page
+// attributes (/Resources, boxes, /Rotate) are pushed down to the pages.
+SourcePdf openSource(const QString &path, const QString &password = {});
 
-// Writes `pdf` to `path` keeping the source's streams as they are (no
-// decoding or recompression, object streams as they were), raising the PDF
-// version to at least 1.4 (transparency and blend modes). Creates or
-// truncates `path`. Returns false with `error` set on failure; a partially
-// written file may then remain at `path`, so write to a temporary name.
+// Writes `pdf` to the new file `path` (created exclusively, mode 0600)
+// keeping the source's streams as they are (no decoding or recompression,
+// object streams as they were), raising the PDF version to at least 1.4
+// (transparency and blend modes). Every write, the fsync and the close are
+// checked: a full disk is a failure, with the system's reason in `error`,
+// and the partial file is removed.
 bool writePreserving(QPDF &pdf, const QString &path, QString *error = nullptr);
+
+// Writes `pdf` to the new file `path` like writePreserving, with the
+// writer's settings made by `configure` instead (e.g. encryption).
+bool writeWith(QPDF &pdf, const QString &path, const std::function<void(QPDFWriter &)> &configure,
+               QString *error = nullptr);
 
 // zlib (FlateDecode) compression of `data`, for streams made by the engine:
 // in preserve mode QPDF writes new streams exactly as given.
@@ -50,5 +61,15 @@ QByteArray flateCompress(const QByteArray &data);
 // The page as a reader shows it: media box (US Letter when missing or
 // malformed), crop box and /Rotate, each possibly inherited from the page tree.
 PageGeometry pageGeometry(QPDFPageObjectHelper page);
+
+// The page count of a PDF file, or nothing when QPDF cannot read it.
+std::optional<int> pageCount(const QString &path, const QString &password = {});
+
+// The size of the first page as the reader shows it, or nothing when the
+// file cannot be read or has no page.
+std::optional<QSizeF> firstPageSize(const QString &path, const QString &password = {});
+
+// The geometry of page `pageNumber` (1-based), or nothing.
+std::optional<PageGeometry> pageGeometryOf(const QString &path, int pageNumber, const QString &password = {});
 
 } // namespace PdfIo

@@ -58,10 +58,19 @@ private:
 class RunContext {
 public:
     // `observer` may be null (nobody listens, questions get the defaults).
-    RunContext(RunLog &log, const CancelFlag &cancel, RunObserver *observer = nullptr);
+    // `workFolder` is the run's private folder (mode 0700) where every
+    // intermediate file of the run is made.
+    RunContext(RunLog &log, const CancelFlag &cancel, RunObserver *observer, QString workFolder);
 
     RunLog &log() const { return m_log; }
     void log(const QString &message) const { m_log.line(message); }
+
+    // The run's private folder, and a path `name` inside it (not created).
+    QString workFolder() const { return m_workFolder; }
+    QString workFile(const QString &name) const;
+    // The same run with another private folder (one document of a batch
+    // gets a folder of its own inside the run's).
+    RunContext withWorkFolder(const QString &folder) const;
 
     bool isCancelled() const { return m_cancel.isCancelled(); }
     // For ProcessRequest::cancelled: true once the run is cancelled.
@@ -71,12 +80,14 @@ public:
     std::optional<QString> openPassword(const QString &fileName, int attempt) const;
     bool confirm(const QString &title, const QString &text) const;
 
-    // A context with the default log, a flag nobody sets and no observer:
-    // for callers outside any run (the facade, tests of single units).
+    // A context with the default log, a flag nobody sets, no observer and a
+    // private folder that lives as long as the process: for callers outside
+    // any run (the facade, tests of single units).
     static RunContext &detached();
 
 private:
     RunLog &m_log;
     const CancelFlag &m_cancel;
     RunObserver *m_observer;
+    QString m_workFolder;
 };

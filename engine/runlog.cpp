@@ -126,6 +126,7 @@ void RunLog::openNewFileLocked()
         m_fd = -1;
     }
     m_fileStarted = true;
+    m_onceKeys.clear();
     QDir().mkpath(m_folder); // a failure only means the lines go to standard output alone
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
     for (int n = 1; n < 1000; ++n) {
@@ -183,6 +184,15 @@ void RunLog::line(const QString &message)
         crashSlots[m_registrySlot].data.store(m_buffer.constData());
         crashSlots[m_registrySlot].size.store(size_t(m_buffer.size()));
     }
+}
+
+bool RunLog::isFirstTime(const QString &key)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_onceKeys.contains(key))
+        return false;
+    m_onceKeys.insert(key);
+    return true;
 }
 
 void RunLog::flush()

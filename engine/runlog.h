@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 #include <mutex>
@@ -39,6 +40,11 @@ public:
     void line(const QString &message);
     // Writes the buffered lines to the file.
     void flush();
+
+    // True the first time `key` is asked for since the current file
+    // started: for lines that describe a whole run (a cross-page seal's page
+    // list) and would otherwise repeat on each of its pages.
+    bool isFirstTime(const QString &key);
 
     // The file lines currently go to, if any has been made.
     std::optional<QString> currentFile() const;
@@ -68,6 +74,7 @@ private:
     bool m_fileStarted = false;
     QByteArray m_buffer;
     QStringList m_files;
+    QSet<QString> m_onceKeys;
     bool m_echo = true;
     int m_registrySlot = -1;
 };

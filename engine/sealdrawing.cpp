@@ -1,12 +1,14 @@
 #include "engine/sealdrawing.h"
 
+#include "engine/continuousslice.h"
 #include "engine/logformat.h"
-
-#include <QHashFunctions>
+#include "engine/runlog.h"
+#include "engine/sealplacement.h"
+#include "engine/seededrandom.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
+#include <cmath>
 
 namespace {
 
@@ -14,24 +16,21 @@ QString flag(bool value) { return value ? QStringLiteral("true") : QStringLitera
 
 int toPage(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN / 2, INT_MAX / 2)); }
 
+// Sizes and margins beyond these are not what any user meant (the largest
+// page a PDF may have is 14400 points wide) and would put absurd numbers
+// into the page's content.
+constexpr double kMaxSealSide = 14400.0;
+constexpr double kMaxMargin = 14400.0;
+constexpr double kMaxPercentage = 10000.0;
+
+bool within(double value, double low, double high) { return std::isfinite(value) && value >= low && value <= high; }
+
 } // namespace
 
-SeededRandom::SeededRandom(const QString &seedText)
-{
-    // srand48(seed): the high 32 bits of the state are the seed, the low 16
-    // bits are 0x330E.
-    const quint32 seed = quint32(qHash(seedText, 0));
-    m_state[0] = 0x330E;
-    m_state[1] = quint16(seed & 0xFFFF);
-    m_state[2] = quint16(seed >> 16);
-}
-
-double SeededRandom::next() { return erand48(m_state); }
-
 SealDrawing::SealDrawing(OverlayDocument &document, int pageCount, const QList<Seal> &seals,
-                         bool batchMode, qint64 runSeconds)
-    : m_document(document), m_pageCount(pageCount), m_seals(seals), m_batchMode(batchMode),
-      m_runSeconds(runSeconds)
+                         DrawingRules rules, qint64 runSeconds, RunLog &log)
+    : m_document(document), m_pageCount(pageCount), m_seals(seals), m_rules(rules), m_runSeconds(runSeconds),
+      m_log(log)
 {
     for (const Seal &seal : seals) {
         if (seal.isDeleted)
@@ -41,19 +40,18 @@ SealDrawing::SealDrawing(OverlayDocument &document, int pageCount, const QList<S
         if (!seal.batchSeal)
             continue;
         m_batchSeals.append(seal);
-        BatchPages selection;
-        QList<int> pages;
-        if (batchMode) {
-            pages = SealGenerator::parsePageRange(seal.pageRange, TotalPages{pageCount});
-            QList<qint64> logged(pages.begin(), pages.end());
-            SealGenerator::log(QStringLiteral("批量普通章页面范围: '%1' -> 解析后的页面: %2")
-                                   .arg(seal.pageRange, logList(logged)));
+        if (rules == DrawingRules::Batch) {
+            const QList<int> pages = PageRanges::parsePageRange(seal.pageRange, TotalPages{pageCount});
+            // The list of a whole document's pages is logged once per seal,
+            // not once per page.
+            m_log.line(QStringLiteral("批量普通章页面范围: '%1' -> 解析后的页面: %2")
+                           .arg(seal.pageRange, logList(QList<qint64>(pages.begin(), pages.end()))));
+            m_batchModePages.append(QSet<int>(pages.begin(), pages.end()));
+            m_batchSelections.append(PageRanges::BatchPageSelection());
         } else {
-            std::tie(pages, selection.isList) = SealGenerator::parseBatchPageRange(seal.pageRange, pageCount);
+            m_batchSelections.append(PageRanges::BatchPageSelection(seal, pageCount));
+            m_batchModePages.append(QSet<int>());
         }
-        selection.pages = QSet<int>(pages.begin(), pages.end());
-        selection.firstPage = pages.isEmpty() ? 0 : pages.first();
-        m_batchPages.append(selection);
     }
 }
 
@@ -67,12 +65,37 @@ QHash<int, QList<SealedItem>> SealDrawing::itemsByPage(const QList<SealedItem> &
     return byPage;
 }
 
+void SealDrawing::reportMissing(const Seal &seal, const QString &reason)
+{
+    if (m_reported.contains(seal.id))
+        return;
+    m_reported.insert(seal.id);
+    m_missing.append(QStringLiteral("印章 %1: %2").arg(seal.name, reason));
+}
+
 std::optional<PdfImage> SealDrawing::image(const Seal &seal)
 {
-    std::optional<PdfImage> loaded = m_document.images().imageForFile(seal.path);
-    if (!loaded)
-        SealGenerator::log(QStringLiteral("加载印章图片失败: ") + seal.path);
+    QString failure;
+    std::optional<PdfImage> loaded = m_document.images().imageForFile(seal.path, &failure);
+    if (!loaded) {
+        m_log.line(QStringLiteral("加载印章图片失败: ") + seal.path);
+        reportMissing(seal, QStringLiteral("图片无法使用（%1）: %2").arg(failure, seal.path));
+    }
     return loaded;
+}
+
+bool SealDrawing::geometryUsable(const Seal &seal)
+{
+    if (within(seal.width, 0.01, kMaxSealSide) && within(seal.height, 0.01, kMaxSealSide) &&
+        within(seal.leftMargin, -kMaxMargin, kMaxMargin) && within(seal.topMargin, -kMaxMargin, kMaxMargin))
+        return true;
+    m_log.line(QStringLiteral("印章尺寸或边距超出范围，跳过: %1 (尺寸 %2x%3, 边距 %4, %5)")
+                   .arg(seal.name, logNumber(seal.width), logNumber(seal.height), logNumber(seal.leftMargin),
+                        logNumber(seal.topMargin)));
+    reportMissing(seal, QStringLiteral("尺寸或边距超出范围（宽 %1，高 %2，左边距 %3，上边距 %4）")
+                            .arg(logNumber(seal.width), logNumber(seal.height), logNumber(seal.leftMargin),
+                                 logNumber(seal.topMargin)));
+    return false;
 }
 
 const Seal *SealDrawing::findSeal(qint64 id) const
@@ -89,8 +112,14 @@ void SealDrawing::drawPlacedItems(PageOverlay &page, int pageNumber, const QList
     const PageGeometry &geometry = page.geometry();
     for (const SealedItem &item : items) {
         const Seal *seal = findSeal(item.sealId);
-        if (!seal)
+        if (!seal || !geometryUsable(*seal))
             continue;
+        if (!within(item.xPercentage, -kMaxPercentage, kMaxPercentage) ||
+            !within(item.yPercentage, -kMaxPercentage, kMaxPercentage) || !std::isfinite(item.rotation)) {
+            m_log.line(QStringLiteral("盖章位置超出范围，跳过: 页面 %1").arg(pageNumber));
+            reportMissing(*seal, QStringLiteral("第 %1 页的盖章位置超出范围").arg(pageNumber));
+            continue;
+        }
         const std::optional<PdfImage> img = image(*seal);
         if (!img)
             continue;
@@ -99,85 +128,86 @@ void SealDrawing::drawPlacedItems(PageOverlay &page, int pageNumber, const QList
             const qint64 start = *item.startPage, end = *item.endPage;
             if (end - start + 1 < 2)
                 continue;
-            const auto slice = SealGenerator::calculateContinuousSealSlice(
-                *seal, toPage(start), toPage(end), pageNumber, geometry.displayRect(), item.yPercentage);
+            const auto slice = ContinuousSlicing::calculateContinuousSealSlice(
+                *seal, toPage(start), toPage(end), pageNumber, geometry.displayRect(), item.yPercentage, &m_log);
             if (slice)
                 drawSlice(page, *img, *slice);
             continue;
         }
 
         if (seal->certificateId > 0) {
-            SealGenerator::log(QStringLiteral("手工普通章 - 绑定了证书，跳过绘制原章图片"));
+            m_log.line(QStringLiteral("手工普通章 - 绑定了证书，跳过绘制原章图片"));
             continue;
         }
-        SealGenerator::log(QStringLiteral("手工普通章 - 未绑定证书，使用普通章"));
-        const QPointF centre = geometry.displayPointFromPercent(item.xPercentage, item.yPercentage);
+        m_log.line(QStringLiteral("手工普通章 - 未绑定证书，使用普通章"));
         double angle = item.rotation;
         if (seal->randomRotation) {
             SeededRandom random(QStringLiteral("%1_%2_%3_%4")
                                     .arg(seal->id).arg(item.id).arg(pageNumber).arg(m_runSeconds));
-            angle = 200.0 * random.next() - 100.0;
+            angle = SealPlacement::randomAngle(random.next());
         }
-        const QRectF rect(centre.x() - seal->width / 2, centre.y() - seal->height / 2, seal->width,
-                          seal->height);
+        const QRectF rect = SealPlacement::placedSealRect(geometry, item.xPercentage, item.yPercentage,
+                                                          QSizeF(seal->width, seal->height));
         page.drawImage(*img, rect, angle);
-        SealGenerator::log(QStringLiteral("绘制手工普通章: 页面 %1, 位置: %2, 角度: %3")
-                               .arg(pageNumber).arg(logRect(rect), logNumber(angle)));
+        m_log.line(QStringLiteral("绘制手工普通章: 页面 %1, 位置: %2, 角度: %3")
+                       .arg(QString::number(pageNumber), logRect(rect), logNumber(angle)));
     }
 }
 
 void SealDrawing::drawContinuousBatchSeals(PageOverlay &page, int pageNumber)
 {
     for (const Seal &seal : std::as_const(m_continuousBatchSeals)) {
-        const auto [start, end] = SealGenerator::parsePageRange(seal.continuousPageRange, MaxPage{m_pageCount});
-        SealGenerator::log(QStringLiteral("解析页范围: %1, %2").arg(start).arg(end));
+        const auto [start, end] = PageRanges::parsePageRange(seal.continuousPageRange, MaxPage{m_pageCount});
+        m_log.line(QStringLiteral("解析页范围: %1, %2").arg(start).arg(end));
         if (pageNumber < start || pageNumber > end) {
-            SealGenerator::log(QStringLiteral("页面 %1 不在骑缝章页面范围 %2-%3 内，跳过")
-                                   .arg(pageNumber).arg(start).arg(end));
+            m_log.line(QStringLiteral("页面 %1 不在骑缝章页面范围 %2-%3 内，跳过").arg(pageNumber).arg(start).arg(end));
             continue;
         }
-        const double fraction = SealGenerator::continuousTopFraction(seal.continuousTopMargin);
-        SealGenerator::log(QStringLiteral("顶边距: ") + logNumber(fraction));
+        if (!geometryUsable(seal))
+            continue;
+        const double fraction = ContinuousSlicing::continuousTopFraction(seal.continuousTopMargin);
+        m_log.line(QStringLiteral("顶边距: ") + logNumber(fraction));
         const std::optional<PdfImage> img = image(seal);
         if (!img)
             continue;
-        const auto slice = SealGenerator::calculateContinuousSealSlice(
-            seal, start, end, pageNumber, page.geometry().displayRect(), fraction * 100.0);
+        const auto slice = ContinuousSlicing::calculateContinuousSealSlice(
+            seal, start, end, pageNumber, page.geometry().displayRect(), fraction * 100.0, &m_log);
         if (!slice) {
-            SealGenerator::log(QStringLiteral("calculateContinuousSealSlice 返回 nil，跳过"));
+            m_log.line(QStringLiteral("calculateContinuousSealSlice 返回 nil，跳过"));
             continue;
         }
-        SealGenerator::log(QStringLiteral("计算得到 drawRect: %1, cropRect: %2")
-                               .arg(logRect(slice->drawRect), logRect(slice->cropRect)));
+        m_log.line(QStringLiteral("计算得到 drawRect: %1, cropRect: %2")
+                       .arg(logRect(slice->drawRect), logRect(slice->cropRect)));
         drawSlice(page, *img, *slice);
     }
 }
 
 void SealDrawing::drawSlice(PageOverlay &page, const PdfImage &img, const ContinuousSlice &slice)
 {
+    const bool batchMode = m_rules == DrawingRules::Batch;
     const QRectF r = slice.drawRect;
     const double pageHeight = page.geometry().height();
     if (!(r.width() > 0 && r.height() > 0 && r.x() >= 0 && r.y() + r.height() <= pageHeight)) {
-        SealGenerator::log(m_batchMode ? QStringLiteral("drawRect 无效或超出页面范围")
-                                       : QStringLiteral("drawRect 无效: %1，页面高度: %2")
-                                             .arg(logRect(r), logNumber(pageHeight)));
+        m_log.line(batchMode ? QStringLiteral("drawRect 无效或超出页面范围")
+                             : QStringLiteral("drawRect 无效: %1，页面高度: %2")
+                                   .arg(logRect(r), logNumber(pageHeight)));
         return;
     }
     const QRectF crop = slice.cropRect;
     const QRectF whole(0, 0, slice.sealWidth, slice.sealHeight);
-    if (!m_batchMode && crop == whole) {
-        SealGenerator::log(QStringLiteral("骑缝章不需要裁剪，直接绘制整个印章"));
+    if (!batchMode && crop == whole) {
+        m_log.line(QStringLiteral("骑缝章不需要裁剪，直接绘制整个印章"));
         page.drawImage(img, r);
         return;
     }
     // The strip is shown by placing the whole image at seal size behind a
     // clip to the slice's rectangle: the same picture as cutting the image.
-    if (crop.width() <= 0 || crop.height() <= 0 || crop.intersected(whole).isEmpty() ||
-        img.pixelWidth <= 0 || img.pixelHeight <= 0) {
-        SealGenerator::log(QStringLiteral("印章切片裁剪失败"));
+    if (crop.width() <= 0 || crop.height() <= 0 || crop.intersected(whole).isEmpty() || img.pixelWidth <= 0 ||
+        img.pixelHeight <= 0) {
+        m_log.line(QStringLiteral("印章切片裁剪失败"));
         return;
     }
-    SealGenerator::log(QStringLiteral("印章切片裁剪成功"));
+    m_log.line(QStringLiteral("印章切片裁剪成功"));
     const double kx = r.width() / crop.width();
     const double ky = r.height() / crop.height();
     const double top = r.y() + r.height() + crop.y() * ky; // crop y counts down from the seal's top
@@ -188,56 +218,50 @@ void SealDrawing::drawSlice(PageOverlay &page, const PdfImage &img, const Contin
 
 void SealDrawing::drawBatchSeals(PageOverlay &page, int pageNumber)
 {
-    const double pageWidth = page.geometry().width();
-    const double pageHeight = page.geometry().height();
+    const PageGeometry &geometry = page.geometry();
     for (qsizetype k = 0; k < m_batchSeals.size(); ++k) {
         const Seal &seal = m_batchSeals[k];
-        const BatchPages &selection = m_batchPages[k];
-        const double w = seal.width, h = seal.height;
+        const QSizeF size(seal.width, seal.height);
 
-        if (m_batchMode) {
-            if (!selection.pages.contains(pageNumber)) {
-                SealGenerator::log(QStringLiteral("页面 %1 不在批量普通章页面范围内，跳过").arg(pageNumber));
+        if (m_rules == DrawingRules::Batch) {
+            if (!m_batchModePages[k].contains(pageNumber)) {
+                m_log.line(QStringLiteral("页面 %1 不在批量普通章页面范围内，跳过").arg(pageNumber));
                 continue;
             }
+            if (!geometryUsable(seal))
+                continue;
             const std::optional<PdfImage> img = image(seal);
             if (!img)
                 continue;
-            const QRectF rect(seal.leftMargin, pageHeight - seal.topMargin - h, w, h);
+            const QRectF rect = SealPlacement::batchSealRect(geometry, seal.leftMargin, seal.topMargin, size);
             page.drawImage(*img, rect);
-            SealGenerator::log(QStringLiteral("绘制批量普通章: %1, 页面 %2, 位置: %3")
-                                   .arg(seal.name).arg(pageNumber).arg(logRect(rect)));
+            m_log.line(QStringLiteral("绘制批量普通章: %1, 页面 %2, 位置: %3")
+                           .arg(seal.name, QString::number(pageNumber), logRect(rect)));
             continue;
         }
 
-        if (!selection.pages.contains(pageNumber))
-            continue;
-        if (!selection.isList && seal.printMode == kDoubleSided &&
-            (pageNumber - selection.firstPage) % 2 != 0)
+        if (!m_batchSelections[k].selects(pageNumber) || !geometryUsable(seal))
             continue;
         SeededRandom random(QStringLiteral("%1_%2_%3").arg(seal.id).arg(pageNumber).arg(m_runSeconds));
-        double x = seal.leftMargin;
-        double y = seal.topMargin;
+        QRectF rect = SealPlacement::batchSealRect(geometry, seal.leftMargin, seal.topMargin, size);
         if (seal.randomPosition) {
-            const double dx = 100.0 * random.next() - 50.0;
-            const double dy = 100.0 * random.next() - 50.0;
-            x = std::max(0.0, std::min(pageWidth - w, x + dx));
-            y = std::max(0.0, std::min(pageHeight - h, y + dy));
+            const double dx = SealPlacement::randomOffset(random.next());
+            const double dy = SealPlacement::randomOffset(random.next());
+            rect = SealPlacement::batchSealRectWithOffset(geometry, seal.leftMargin, seal.topMargin, size, dx, dy);
         }
-        const double angle = seal.randomRotation ? 200.0 * random.next() - 100.0 : 0.0;
+        const double angle = seal.randomRotation ? SealPlacement::randomAngle(random.next()) : 0.0;
         const std::optional<PdfImage> img = image(seal);
         if (!img)
             continue;
-        SealGenerator::log(QStringLiteral("批量章 - seal.certificateId: %1, continuousBatchSeal: %2")
-                               .arg(seal.certificateId).arg(flag(seal.continuousBatchSeal)));
+        m_log.line(QStringLiteral("批量章 - seal.certificateId: %1, continuousBatchSeal: %2")
+                       .arg(QString::number(seal.certificateId), flag(seal.continuousBatchSeal)));
         if (seal.certificateId > 0) {
-            SealGenerator::log(QStringLiteral("批量章 - 绑定了证书，跳过绘制原章图片"));
+            m_log.line(QStringLiteral("批量章 - 绑定了证书，跳过绘制原章图片"));
             continue;
         }
-        SealGenerator::log(QStringLiteral("批量章 - 未绑定证书，使用普通章"));
-        const QRectF rect(x, pageHeight - y - h, w, h);
+        m_log.line(QStringLiteral("批量章 - 未绑定证书，使用普通章"));
         page.drawImage(*img, rect, angle);
-        SealGenerator::log(QStringLiteral("绘制批量章: 页面 %1, 位置: %2, 角度: %3")
-                               .arg(pageNumber).arg(logRect(rect), logNumber(angle)));
+        m_log.line(QStringLiteral("绘制批量章: 页面 %1, 位置: %2, 角度: %3")
+                       .arg(QString::number(pageNumber), logRect(rect), logNumber(angle)));
     }
 }

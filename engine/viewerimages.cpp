@@ -65,7 +65,7 @@ int toByte(float value)
 
 } // namespace
 
-std::optional<QImage> loadCGImageWithTransparency(const QString &path)
+std::optional<QImage> loadPreviewImage(const QString &path)
 {
     DecodedImage decoded = decodeImageFile(path);
     if (decoded.failure != DecodedImage::Failure::None)

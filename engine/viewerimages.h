@@ -13,7 +13,7 @@
 // as QImage::Format_ARGB32 when it has an alpha channel (scaled down so its
 // longer side is at most 4096 pixels) and QImage::Format_RGB32 at full size
 // otherwise; nothing when the file cannot be read or decoded.
-std::optional<QImage> loadCGImageWithTransparency(const QString &path);
+std::optional<QImage> loadPreviewImage(const QString &path);
 
 // Near-white pixels made transparent through a 64x64x64 colour cube: cube
 // entries whose red, green and blue indices are all at least 60 are fully

@@ -1,8 +1,6 @@
-// Running command lines through the shell, the which-probe, and the removal
-// of the finishing steps' temporary files.
 #include "finishing/commandrunner.h"
 
-#include "engine/sealgenerator.h"
+#include "engine/runcontext.h"
 #include "platform/process.h"
 
 #include <QFile>
@@ -56,6 +54,7 @@ std::optional<QString> which(const QString &name)
     request.program = shellPath();
     request.arguments = {QStringLiteral("-c"), QStringLiteral("which ") + name};
     request.mergeChannels = true;
+    request.timeoutMs = 30 * 1000;
     const ProcessResult result = processRunner().run(request);
     const QString text = decodeUtf8(result.standardOutput + result.standardError).trimmed();
     if (text.isEmpty() || !text.contains(QLatin1Char('/')))
@@ -74,19 +73,19 @@ QString redact(QString text, const QMap<QString, QString> &secrets)
 
 } // namespace CommandShell
 
-CommandOutcome SealGenerator::runCommand(const QString &commandLine,
-                                         const QMap<QString, QString> &secretEnvironment)
-{
-    ProcessRequest request;
-    request.program = CommandShell::shellPath();
-    request.arguments = {QStringLiteral("-c"), commandLine};
-    request.extraEnvironment = secretEnvironment;
-    const ProcessResult result = processRunner().run(request);
+namespace Commands {
 
+namespace {
+
+CommandOutcome outcomeOf(const ProcessResult &result, const QMap<QString, QString> &secrets,
+                         const RunContext &context)
+{
     CommandOutcome outcome;
+    outcome.cancelled = result.cancelled;
+    outcome.timedOut = result.timedOut;
     if (!result.started) {
-        const QString reason = CommandShell::redact(result.errorText, secretEnvironment);
-        log(QStringLiteral("命令无法启动: ") + reason);
+        const QString reason = CommandShell::redact(result.errorText, secrets);
+        context.log(QStringLiteral("命令无法启动: ") + reason);
         outcome.errorDomain = QStringLiteral("CommandError");
         outcome.errorCode = -1;
         outcome.errorDescription = reason;
@@ -95,17 +94,24 @@ CommandOutcome SealGenerator::runCommand(const QString &commandLine,
 
     const QString standardOutput = decodeUtf8(result.standardOutput);
     const QString standardError = decodeUtf8(result.standardError);
-    log(QStringLiteral("命令输出: ") + clipForLog(CommandShell::redact(standardOutput, secretEnvironment)));
+    context.log(QStringLiteral("命令输出: ") + clipForLog(CommandShell::redact(standardOutput, secrets)));
     if (!standardError.isEmpty())
-        log(QStringLiteral("命令错误: ") + clipForLog(CommandShell::redact(standardError, secretEnvironment)));
-
+        context.log(QStringLiteral("命令错误: ") + clipForLog(CommandShell::redact(standardError, secrets)));
+    if (result.cancelled || result.timedOut) {
+        context.log(result.cancelled ? QStringLiteral("命令已取消") : QStringLiteral("命令超时，已终止: ") + result.errorText);
+        outcome.errorDomain = QStringLiteral("CommandError");
+        outcome.errorCode = -1;
+        outcome.errorDescription = result.errorText;
+        outcome.output = standardOutput;
+        return outcome;
+    }
     if (result.exitStatus != 0) {
         // A crash has no exit code; it is reported as -1 like a command that never ran.
-        log(QStringLiteral("命令执行失败，退出码: ") + QString::number(result.exitStatus));
+        context.log(QStringLiteral("命令执行失败，退出码: ") + QString::number(result.exitStatus));
         outcome.errorDomain = QStringLiteral("CommandError");
         outcome.errorCode = result.exitStatus;
-        outcome.errorDescription = CommandShell::redact(
-            standardOutput + QLatin1Char('\n') + standardError, secretEnvironment);
+        outcome.errorDescription =
+            CommandShell::redact(standardOutput + QLatin1Char('\n') + standardError, secrets);
         outcome.output = standardOutput;
         return outcome;
     }
@@ -114,7 +120,30 @@ CommandOutcome SealGenerator::runCommand(const QString &commandLine,
     return outcome;
 }
 
-void SealGenerator::cleanTempFiles(const QStringList &files)
+} // namespace
+
+CommandOutcome runCommand(const QString &commandLine, const QMap<QString, QString> &secretEnvironment,
+                          const RunContext &context, int timeoutMs)
+{
+    ProcessRequest request;
+    request.program = CommandShell::shellPath();
+    request.arguments = {QStringLiteral("-c"), commandLine};
+    request.timeoutMs = timeoutMs;
+    return runProgram(request, secretEnvironment, context);
+}
+
+CommandOutcome runProgram(ProcessRequest request, const QMap<QString, QString> &secretEnvironment,
+                          const RunContext &context)
+{
+    for (auto it = secretEnvironment.cbegin(); it != secretEnvironment.cend(); ++it)
+        request.extraEnvironment.insert(it.key(), it.value());
+    if (request.timeoutMs <= 0)
+        request.timeoutMs = kDefaultTimeoutMs;
+    request.cancelled = context.childCancelHook();
+    return outcomeOf(processRunner().run(request), secretEnvironment, context);
+}
+
+void cleanTempFiles(const QStringList &files, RunLog &log)
 {
     for (const QString &path : files) {
         const QFileInfo info(path);
@@ -122,9 +151,11 @@ void SealGenerator::cleanTempFiles(const QStringList &files)
             continue;
         QFile file(path);
         if (file.remove())
-            log(QStringLiteral("清理临时文件: ") + info.fileName());
+            log.line(QStringLiteral("清理临时文件: ") + info.fileName());
         else
-            log(QStringLiteral("清理临时文件失败 ") + info.fileName() + QStringLiteral(": ") +
-                file.errorString());
+            log.line(QStringLiteral("清理临时文件失败 ") + info.fileName() + QStringLiteral(": ") +
+                     file.errorString());
     }
 }
+
+} // namespace Commands

@@ -1,51 +1,33 @@
-// The edit-password step: protects a stamped PDF with an owner (edit)
-// password and no user (open) password. The work is done by a generated
-// pypdf script run with the verified interpreter; when the script cannot be
-// written or run, QPDF writes the protected copy instead.
-//
-// The password never appears in a script file, on a command line or in the
-// log: the script reads it from its environment (TESSARO_OWNER_PASSWORD).
-// Passwords of Latin-1 characters get 128-bit AES (R4), as readers expect
-// them in that encoding; any other password gets AES-256 (R6), whose
-// passwords are UTF-8, so that a Chinese password works in every reader.
-// Either way the document opens without a password and allows printing,
-// copying and accessibility, while changing it needs the owner password.
-#include "engine/sealgenerator.h"
+#include "finishing/editpassword.h"
 
+#include "engine/pdfio.h"
+#include "engine/runcontext.h"
 #include "finishing/commandrunner.h"
 #include "finishing/pythonenvironment.h"
 #include "finishing/pythonliteral.h"
-#include "finishing/scriptfolder.h"
-#include "platform/settings.h"
+#include "platform/process.h"
+#include "platform/safefile.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace {
 
 const QString kPasswordVariable = QStringLiteral("TESSARO_OWNER_PASSWORD");
 const QString kSuccessMarker = QStringLiteral("密码设置成功");
+// A protected copy of a long document takes pypdf a while; more than this
+// means something is wrong.
+constexpr int kScriptTimeoutMs = 10 * 60 * 1000;
 
-bool isLatin1(const QString &text)
+// The pypdf script. Only the two paths are put into the text, as Python
+// literals; the password comes from the environment. The output is created
+// exclusively with mode 0600 (the run's private folder holds it).
+QString passwordScript(const QString &inputPath, const QString &outputPath)
 {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xff)
-            return false;
-    }
-    return true;
-}
-
-// The pypdf script. Only the two paths and the algorithm name are put into
-// the text, as Python literals; the password comes from the environment.
-QString passwordScript(const QString &inputPath, const QString &outputPath, const QString &password)
-{
-    const QString algorithm = isLatin1(password) ? QStringLiteral("AES-128") : QStringLiteral("AES-256");
     return QStringLiteral(
                "from pypdf import PdfReader, PdfWriter\n"
                "from pypdf.constants import UserAccessPermissions\n"
@@ -64,150 +46,146 @@ QString passwordScript(const QString &inputPath, const QString &outputPath, cons
                "    permissions = UserAccessPermissions.all() & ~(\n"
                "        UserAccessPermissions.MODIFY | UserAccessPermissions.ADD_OR_MODIFY\n"
                "        | UserAccessPermissions.FILL_FORM_FIELDS | UserAccessPermissions.ASSEMBLE_DOC)\n"
-               "    writer.encrypt(user_password=\"\", owner_password=owner_password, use_128bit=True,\n"
-               "                   permissions_flag=permissions, algorithm=%3)\n"
+               "    writer.encrypt(user_password=\"\", owner_password=owner_password,\n"
+               "                   permissions_flag=permissions, algorithm=\"AES-256\")\n"
                "    \n"
-               "    with open(%4, 'wb') as f:\n"
+               "    fd = os.open(%3, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)\n"
+               "    with os.fdopen(fd, 'wb') as f:\n"
                "        writer.write(f)\n"
+               "        f.flush()\n"
+               "        os.fsync(f.fileno())\n"
                "    \n"
                "    print(\"密码设置成功\")\n"
                "    sys.exit(0)\n"
                "except Exception as e:\n"
                "    print(f\"设置密码失败: {e}\")\n"
                "    sys.exit(1)\n")
-        .arg(pythonStringLiteral(inputPath), pythonStringLiteral(kPasswordVariable),
-             pythonStringLiteral(algorithm), pythonStringLiteral(outputPath));
+        .arg(pythonStringLiteral(inputPath), pythonStringLiteral(kPasswordVariable), pythonStringLiteral(outputPath));
 }
 
-// Runs the script; nullopt when it could not be written or run (the caller
-// then falls back to QPDF), else its standard output.
-std::optional<QString> runPasswordScript(const QString &inputPath, const QString &outputPath,
-                                         const QString &password)
-{
-    using SG = SealGenerator;
-    const auto python = pythonForScripts(QStringLiteral("pypdf"));
-    if (!python) {
-        SG::log(QStringLiteral("执行密码设置脚本失败: 未找到可用的Python环境"));
-        return std::nullopt;
-    }
-    const ScriptFolder folder; // removed with the script on every path out of here
+struct ScriptRun {
+    bool ran = false;  // false: could not be written or run (fall back to QPDF)
+    QString output;
     QString error;
-    const auto script = folder.writeFile(
-        QStringLiteral("set_password_") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-            QStringLiteral(".py"),
-        passwordScript(inputPath, outputPath, password), &error);
-    if (!script) {
-        SG::log(QStringLiteral("执行密码设置脚本失败: ") + error);
-        return std::nullopt;
+};
+
+ScriptRun runPasswordScript(const QString &inputPath, const QString &outputPath, const QString &password,
+                            const RunContext &context)
+{
+    ScriptRun run;
+    const auto python = PythonEnvironment::pythonForScripts(QStringLiteral("pypdf"), context.log());
+    if (!python) {
+        run.error = QStringLiteral("未找到可用的Python环境（需要pypdf）");
+        return run;
     }
-    const QString commandLine = CommandShell::quote(*python) + QLatin1Char(' ') + CommandShell::quote(*script);
-    SG::log(QStringLiteral("执行Python密码设置脚本: ") + commandLine);
-    const CommandOutcome outcome = SG::runCommand(commandLine, {{kPasswordVariable, password}});
+    const QString scriptPath = context.workFile(QStringLiteral("set_password_") +
+                                                QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                                QStringLiteral(".py"));
+    if (const auto failure = SafeFile::writeNew(scriptPath, passwordScript(inputPath, outputPath).toUtf8())) {
+        run.error = *failure;
+        return run;
+    }
+    ProcessRequest request;
+    request.program = *python;
+    request.arguments = PythonEnvironment::isolatedArguments(scriptPath);
+    request.workingDirectory = context.workFolder();
+    request.timeoutMs = kScriptTimeoutMs;
+    context.log(QStringLiteral("执行Python密码设置脚本: ") + CommandShell::quote(*python) + QStringLiteral(" -I ") +
+                CommandShell::quote(scriptPath));
+    const QMap<QString, QString> secrets{{kPasswordVariable, password}};
+    const CommandOutcome outcome = Commands::runProgram(request, secrets, context);
+    QFile::remove(scriptPath);
+    if (outcome.cancelled) {
+        run.ran = true;
+        run.error = QStringLiteral("已取消");
+        return run;
+    }
     if (!outcome.ok) {
-        SG::log(QStringLiteral("执行密码设置脚本失败: ") + outcome.errorDescription);
-        return std::nullopt;
+        run.error = outcome.errorDescription;
+        return run;
     }
-    SG::log(QStringLiteral("密码设置脚本输出: ") + CommandShell::redact(outcome.output, {{kPasswordVariable, password}}));
-    return outcome.output;
+    run.ran = true;
+    run.output = CommandShell::redact(outcome.output, secrets);
+    return run;
 }
 
 } // namespace
 
-bool SealGenerator::applyPasswordOnly(const QString &inputURL, const QString &outputURL,
-                                      const std::optional<QString> &password)
+namespace EditPassword {
+
+StepResult apply(const QString &inputPath, const QString &outputPath, const QString &password,
+                 const RunContext &context)
 {
-    QString effective;
-    if (password && !password->isEmpty()) {
-        log(QStringLiteral("使用传入的密码设置编辑密码"));
-        effective = *password;
-    } else {
-        const bool enabled = Settings::boolValue(QStringLiteral("enablePassword"), false);
-        log(QStringLiteral("编辑密码开关: ") + (enabled ? QStringLiteral("开启") : QStringLiteral("关闭")));
-        if (!enabled) {
-            log(QStringLiteral("不需要设置密码"));
-            return false;
-        }
-        effective = Settings::stringValue(QStringLiteral("password"));
+    if (password.isEmpty()) {
+        context.log(QStringLiteral("不需要设置密码"));
+        return StepResult::skipped(QStringLiteral("不需要设置密码"));
     }
-    if (effective.isEmpty()) {
-        log(QStringLiteral("不需要设置密码"));
-        return false;
+    if (password.contains(QChar(0))) {
+        context.log(QStringLiteral("编辑密码包含空字符，无法设置"));
+        return StepResult::failed(QStringLiteral("编辑密码包含空字符（\\0），无法设置，请在水印密码设置中修改"));
     }
-    return applyPasswordUsingCGPDF(inputURL, outputURL, effective);
+    context.log(QStringLiteral("使用传入的密码设置编辑密码"));
+    return applyWithPypdfScript(inputPath, outputPath, password, context);
 }
 
-bool SealGenerator::applyPasswordUsingCGPDF(const QString &inputURL, const QString &outputURL,
-                                            const QString &password)
+StepResult applyWithPypdfScript(const QString &inputPath, const QString &outputPath, const QString &password,
+                                const RunContext &context)
 {
-    log(QStringLiteral("applyPasswordUsingCGPDF 被调用"));
-    if (password.isEmpty()) {
-        log(QStringLiteral("不需要设置密码"));
-        return false;
+    context.log(QStringLiteral("使用pypdf脚本设置编辑密码"));
+    if (context.isCancelled())
+        return StepResult::cancelled();
+    const ScriptRun run = runPasswordScript(inputPath, outputPath, password, context);
+    if (context.isCancelled()) {
+        QFile::remove(outputPath);
+        return StepResult::cancelled();
     }
-    const auto output = runPasswordScript(inputURL, outputURL, password);
-    if (!output)
-        return applyPasswordUsingPDFKit(inputURL, outputURL, password);
-    if (output->contains(kSuccessMarker)) {
-        log(QStringLiteral("PDF已保存并设置编辑密码到: ") + outputURL);
-        return true;
+    if (!run.ran) {
+        context.log(QStringLiteral("执行密码设置脚本失败: ") + run.error);
+        QFile::remove(outputPath);
+        return applyWithQpdf(inputPath, outputPath, password, context);
     }
-    log(QStringLiteral("设置密码失败"));
-    return false;
+    context.log(QStringLiteral("密码设置脚本输出: ") + run.output);
+    if (run.output.contains(kSuccessMarker) && QFile::exists(outputPath)) {
+        context.log(QStringLiteral("PDF已保存并设置编辑密码到: ") + outputPath);
+        return StepResult::applied();
+    }
+    context.log(QStringLiteral("设置密码失败"));
+    QFile::remove(outputPath);
+    return StepResult::failed(QStringLiteral("设置密码的脚本报告失败: ") + run.output.trimmed());
 }
 
-bool SealGenerator::applyPasswordUsingPDFKit(const QString &inputURL, const QString &outputURL,
-                                             const QString &password)
+StepResult applyWithQpdf(const QString &inputPath, const QString &outputPath, const QString &password,
+                         const RunContext &context)
 {
-    log(QStringLiteral("applyPasswordUsingPDFKit 被调用"));
-    if (password.isEmpty()) {
-        log(QStringLiteral("不需要设置密码"));
-        return false;
-    }
+    context.log(QStringLiteral("使用QPDF设置编辑密码"));
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
-        pdf.processFile(QFile::encodeName(inputURL).constData());
-    } catch (const std::exception &) {
-        log(QStringLiteral("无法读取原始PDF文件"));
-        return false;
+        pdf.processFile(QFile::encodeName(inputPath).constData());
+    } catch (const std::exception &e) {
+        context.log(QStringLiteral("无法读取原始PDF文件"));
+        return StepResult::failed(QStringLiteral("无法读取文件: ") + QString::fromStdString(e.what()));
     }
-
-    std::shared_ptr<Buffer> data;
-    try {
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.setStreamDataMode(qpdf_s_preserve);
-        // No user password: the document opens freely; the owner password
-        // guards changes. Printing, copying and accessibility stay allowed.
-        if (isLatin1(password)) {
-            const QByteArray owner = password.toLatin1();
-            writer.setR4EncryptionParametersInsecure("", owner.constData(), true, true, false, false, false,
-                                                     false, qpdf_r3p_full, true, true);
-        } else {
-            const QByteArray owner = password.toUtf8();
+    const QByteArray owner = password.toUtf8();
+    QString error;
+    const bool written = PdfIo::writeWith(
+        pdf, outputPath,
+        [&owner](QPDFWriter &writer) {
+            writer.setStreamDataMode(qpdf_s_preserve);
+            // No user password: the document opens freely; the owner
+            // password guards changes.
             writer.setR6EncryptionParameters("", owner.constData(), true, true, false, false, false, false,
                                              qpdf_r3p_full, true);
-        }
-        writer.write();
-        data = writer.getBufferSharedPointer();
-    } catch (const std::exception &) {
-        data.reset();
-    }
+        },
+        &error);
     for (const QPDFExc &warning : pdf.getWarnings())
-        log(QStringLiteral("PDF警告: ") + QString::fromStdString(warning.what()));
-    if (!data) {
-        log(QStringLiteral("设置密码失败，dataRepresentation返回nil"));
-        return false;
+        context.log(QStringLiteral("PDF警告: ") + QString::fromStdString(warning.what()));
+    if (!written) {
+        context.log(QStringLiteral("写入PDF文件失败: ") + error);
+        return StepResult::failed(QStringLiteral("无法写入加密文件: ") + error);
     }
-
-    QSaveFile file(outputURL);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char *>(data->getBuffer()), qint64(data->getSize())) !=
-            qint64(data->getSize()) ||
-        !file.commit()) {
-        log(QStringLiteral("写入PDF文件失败: ") + file.errorString());
-        return false;
-    }
-    log(QStringLiteral("PDF已保存并设置编辑密码到: ") + outputURL);
-    return true;
+    context.log(QStringLiteral("PDF已保存并设置编辑密码到: ") + outputPath);
+    return StepResult::applied();
 }
+
+} // namespace EditPassword

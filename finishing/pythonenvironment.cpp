@@ -1,9 +1,8 @@
-// Finding, checking and installing the Python environment of the generated
-// scripts, and the process-wide cache of the interpreter found.
 #include "finishing/pythonenvironment.h"
 
-#include "engine/sealgenerator.h"
+#include "engine/runcontext.h"
 #include "finishing/commandrunner.h"
+#include "finishing/pythonrequirements.h"
 #include "platform/folders.h"
 #include "platform/messagebox.h"
 #include "platform/process.h"
@@ -16,9 +15,16 @@
 
 namespace {
 
+constexpr int kProbeTimeoutMs = 60 * 1000;
+constexpr int kVenvTimeoutMs = 3 * 60 * 1000;
+constexpr int kInstallTimeoutMs = 15 * 60 * 1000;
+
 std::mutex cacheMutex;
 std::optional<QString> pythonPathCache;
 std::optional<QString> pipPathCache;
+
+// Held for the whole preparation, so two runs never check or install at once.
+std::mutex preparationMutex;
 
 const QString kPipModuleSuffix = QStringLiteral(" -m pip");
 
@@ -29,21 +35,22 @@ QString decodeUtf8(const QByteArray &bytes)
     return decoder.hasError() ? QString() : text;
 }
 
-ProcessResult runShell(const QString &commandLine, bool mergeChannels)
+// The folder the checks start interpreters in: not the user's current
+// folder (with -I it is not searched for modules anyway) but one nobody but
+// the system can write to. Scripts run in the run's private folder.
+QString probeFolder() { return QDir::rootPath(); }
+
+ProcessResult runInterpreter(const QString &python, const QStringList &arguments, int timeoutMs,
+                             const std::function<bool()> &cancelled = {})
 {
     ProcessRequest request;
-    request.program = CommandShell::shellPath();
-    request.arguments = {QStringLiteral("-c"), commandLine};
-    request.mergeChannels = mergeChannels;
+    request.program = python;
+    request.arguments = QStringList{QStringLiteral("-I")} + arguments;
+    request.mergeChannels = true;
+    request.workingDirectory = probeFolder();
+    request.timeoutMs = timeoutMs;
+    request.cancelled = cancelled;
     return processRunner().run(request);
-}
-
-QString quotedPackageList()
-{
-    QStringList words;
-    for (const QString &package : pythonPackages())
-        words << CommandShell::quote(package); // "pyhanko[pkcs12]" must not be globbed by zsh
-    return words.join(QLatin1Char(' '));
 }
 
 void showInitialisationAlert(const QString &text)
@@ -51,134 +58,69 @@ void showInitialisationAlert(const QString &text)
     MessageBoxes::show(QStringLiteral("数字签名初始化失败"), text, {QStringLiteral("确定")});
 }
 
-// Runs `<pip> install <packages>` and logs as the installation does.
-// Returns the exit status (-1 when it could not run) and, through
-// `refusedAsExternallyManaged`, whether pip refused because the interpreter
-// is managed by the system (PEP 668).
-int runPipInstall(const QString &pipPath, bool *refusedAsExternallyManaged)
-{
-    const QString commandLine = pipCommandPrefix(pipPath) + QStringLiteral(" install ") + quotedPackageList();
-    SealGenerator::log(QStringLiteral("执行安装命令: ") + commandLine);
-    const ProcessResult result = runShell(commandLine, false);
-    const QString standardOutput = decodeUtf8(result.standardOutput);
-    const QString standardError = decodeUtf8(result.standardError);
-    SealGenerator::log(QStringLiteral("安装输出: ") + standardOutput);
-    if (!standardError.isEmpty())
-        SealGenerator::log(QStringLiteral("安装错误: ") + standardError);
-    if (refusedAsExternallyManaged)
-        *refusedAsExternallyManaged =
-            result.exitStatus != 0 &&
-            (standardError + standardOutput).contains(QStringLiteral("externally-managed-environment"));
-    return result.started ? result.exitStatus : -1;
-}
-
-// Creates (when missing) the private virtual environment from `basePython`,
-// installs the packages into it and caches its interpreter.
-bool installIntoPrivateVenv(const QString &basePython)
-{
-    const QString folder = privateVenvFolder();
-    const QString python = privateVenvPython();
-    SealGenerator::log(QStringLiteral("使用私有Python虚拟环境: ") + folder);
-    if (!QFileInfo(python).isExecutable() && !createVirtualEnvironment(basePython, folder))
-        return false;
-    const QString pip = python + kPipModuleSuffix;
-    const int status = runPipInstall(pip, nullptr);
-    if (status != 0) {
-        SealGenerator::log(QStringLiteral("pyHanko 安装失败，退出码: ") + QString::number(status));
-        return false;
-    }
-    storePythonCache(python, pip);
-    SealGenerator::log(QStringLiteral("pyHanko 安装成功"));
-    return true;
-}
-
-// The interpreter a pip command belongs to, for creating the private environment.
-QString basePythonFor(const QString &pipPath)
-{
-    if (const auto cached = SealGenerator::cachedPythonPath())
-        return *cached;
-    if (pipPath.endsWith(kPipModuleSuffix))
-        return pipPath.chopped(kPipModuleSuffix.size());
-    return CommandShell::which(QStringLiteral("python3")).value_or(QStringLiteral("python3"));
-}
-
 } // namespace
 
-// --- Cache ------------------------------------------------------------------
+namespace PythonEnvironment {
 
-std::optional<QString> SealGenerator::cachedPythonPath()
+std::optional<QString> cachedPythonPath()
 {
     std::lock_guard lock(cacheMutex);
     return pythonPathCache;
 }
 
-std::optional<QString> SealGenerator::cachedPipPath()
+std::optional<QString> cachedPipPath()
 {
     std::lock_guard lock(cacheMutex);
     return pipPathCache;
 }
 
-void SealGenerator::resetPythonCache() { storePythonCache(std::nullopt, std::nullopt); }
-
-void storePythonCache(const std::optional<QString> &pythonPath, const std::optional<QString> &pipPath)
+void storeCache(const std::optional<QString> &pythonPath, const std::optional<QString> &pipPath)
 {
     std::lock_guard lock(cacheMutex);
     pythonPathCache = pythonPath;
     pipPathCache = pipPath;
 }
 
-// --- Paths and small checks ---------------------------------------------------
+void resetCache() { storeCache(std::nullopt, std::nullopt); }
 
 QString privateVenvFolder() { return Folders::applicationSupport() + QStringLiteral("/Tessaro/python-venv"); }
 
 QString privateVenvPython() { return privateVenvFolder() + QStringLiteral("/bin/python3"); }
 
-QStringList pythonPackages()
-{
-    return {QStringLiteral("pyhanko"), QStringLiteral("pypdf"), QStringLiteral("pillow"),
-            QStringLiteral("pyhanko[pkcs12]")};
-}
+QStringList pythonPackages() { return pinnedPythonRequirements(); }
 
-QString pipCommandPrefix(const QString &pipPath)
-{
-    if (pipPath.endsWith(kPipModuleSuffix))
-        return CommandShell::quote(pipPath.chopped(kPipModuleSuffix.size())) + kPipModuleSuffix;
-    return CommandShell::quote(pipPath);
-}
+QStringList isolatedArguments(const QString &script) { return {QStringLiteral("-I"), script}; }
 
 bool pythonImports(const QString &pythonPath, const QString &module)
 {
-    const ProcessResult result = runShell(CommandShell::quote(pythonPath) + QStringLiteral(" -c ") +
-                                              CommandShell::quote(QStringLiteral("import ") + module),
-                                          true);
+    const ProcessResult result =
+        runInterpreter(pythonPath, {QStringLiteral("-c"), QStringLiteral("import ") + module}, kProbeTimeoutMs);
     return result.started && result.exitStatus == 0;
 }
 
-bool createVirtualEnvironment(const QString &basePython, const QString &folder)
+bool createVirtualEnvironment(const QString &basePython, const QString &folder, const RunContext &context)
 {
     QDir().mkpath(QFileInfo(folder).absolutePath());
-    const QString commandLine = CommandShell::quote(basePython) +
-                                QStringLiteral(" -m venv --system-site-packages ") +
-                                CommandShell::quote(folder);
-    SealGenerator::log(QStringLiteral("创建Python虚拟环境: ") + commandLine);
-    const ProcessResult result = runShell(commandLine, true);
+    context.log(QStringLiteral("创建Python虚拟环境: ") + CommandShell::quote(basePython) +
+                QStringLiteral(" -I -m venv --system-site-packages ") + CommandShell::quote(folder));
+    const ProcessResult result = runInterpreter(
+        basePython, {QStringLiteral("-m"), QStringLiteral("venv"), QStringLiteral("--system-site-packages"), folder},
+        kVenvTimeoutMs, context.childCancelHook());
     const QString python = folder + QStringLiteral("/bin/python3");
     if (result.started && result.exitStatus == 0 && QFileInfo(python).isExecutable())
         return true;
-    SealGenerator::log(QStringLiteral("创建Python虚拟环境失败，退出码: ") +
-                       QString::number(result.started ? result.exitStatus : -1) + QStringLiteral(" ") +
-                       decodeUtf8(result.standardOutput).trimmed());
+    context.log(QStringLiteral("创建Python虚拟环境失败，退出码: ") +
+                QString::number(result.started ? result.exitStatus : -1) + QLatin1Char(' ') +
+                decodeUtf8(result.standardOutput).trimmed());
     return false;
 }
 
-// --- The described operations -----------------------------------------------
-
-PythonEnvironment SealGenerator::checkPythonEnvironment()
+PythonLookup checkPythonEnvironment(RunLog &log)
 {
-    PythonEnvironment environment;
+    PythonLookup environment;
     for (const QString &name : {QStringLiteral("python3"), QStringLiteral("python")}) {
         if (const auto path = CommandShell::which(name)) {
-            log(QStringLiteral("找到Python: ") + *path);
+            log.line(QStringLiteral("找到Python: ") + *path);
             environment.pythonPath = *path;
             break;
         }
@@ -189,106 +131,125 @@ PythonEnvironment SealGenerator::checkPythonEnvironment()
     }
     for (const QString &name : {QStringLiteral("pip3"), QStringLiteral("pip")}) {
         if (const auto path = CommandShell::which(name)) {
-            log(QStringLiteral("找到pip: ") + *path);
+            log.line(QStringLiteral("找到pip: ") + *path);
             environment.pipPath = *path;
             return environment;
         }
     }
-    const ProcessResult pipModule =
-        runShell(CommandShell::quote(*environment.pythonPath) + QStringLiteral(" -m pip --version"), true);
+    const ProcessResult pipModule = runInterpreter(
+        *environment.pythonPath, {QStringLiteral("-m"), QStringLiteral("pip"), QStringLiteral("--version")},
+        kProbeTimeoutMs);
     if (pipModule.started && pipModule.exitStatus == 0) {
-        log(QStringLiteral("使用 python -m pip"));
+        log.line(QStringLiteral("使用 python -m pip"));
         environment.pipPath = *environment.pythonPath + kPipModuleSuffix;
     }
     return environment;
 }
 
-bool SealGenerator::verifyPyHanko(const QString &pythonPath)
+bool verifyPyHanko(const QString &pythonPath)
 {
-    const ProcessResult result = runShell(
-        CommandShell::quote(pythonPath) + QStringLiteral(" -c 'from pyhanko.sign import signers; print(\"OK\")'"),
-        true);
+    const ProcessResult result = runInterpreter(
+        pythonPath, {QStringLiteral("-c"), QStringLiteral("from pyhanko.sign import signers; print(\"OK\")")},
+        kProbeTimeoutMs);
     return decodeUtf8(result.standardOutput + result.standardError).contains(QStringLiteral("OK"));
 }
 
-bool SealGenerator::installPyHanko(const QString &pipPath)
+bool installPyHanko(const QString &basePython, const RunContext &context)
 {
-    log(QStringLiteral("开始安装 pyHanko 和相关依赖..."));
-    bool externallyManaged = false;
-    const int status = runPipInstall(pipPath, &externallyManaged);
-    if (status == 0) {
-        log(QStringLiteral("pyHanko 安装成功"));
-        return true;
-    }
-    log(QStringLiteral("pyHanko 安装失败，退出码: ") + QString::number(status));
-    if (!externallyManaged)
+    context.log(QStringLiteral("开始安装 pyHanko 和相关依赖..."));
+    const QString folder = privateVenvFolder();
+    const QString python = privateVenvPython();
+    context.log(QStringLiteral("使用私有Python虚拟环境: ") + folder);
+    if (!QFileInfo(python).isExecutable() && !createVirtualEnvironment(basePython, folder, context)) {
+        context.log(QStringLiteral("pyHanko 安装失败，退出码: -1"));
         return false;
-    // The system's own Python refuses packages from pip (PEP 668): install
-    // into an environment of the application's own instead.
-    log(QStringLiteral("系统Python禁止pip安装软件包（externally-managed-environment），改为安装到私有虚拟环境"));
-    return installIntoPrivateVenv(basePythonFor(pipPath));
+    }
+    ProcessRequest request;
+    request.program = python;
+    request.arguments = QStringList{QStringLiteral("-I"), QStringLiteral("-m"), QStringLiteral("pip"),
+                                    QStringLiteral("install"), QStringLiteral("--disable-pip-version-check")} +
+                        pythonPackages();
+    request.workingDirectory = probeFolder();
+    request.timeoutMs = kInstallTimeoutMs;
+    context.log(QStringLiteral("执行安装命令: ") + request.program + QLatin1Char(' ') +
+                request.arguments.join(QLatin1Char(' ')));
+    const CommandOutcome outcome = Commands::runProgram(request, {}, context);
+    if (!outcome.ok) {
+        context.log(QStringLiteral("pyHanko 安装失败，退出码: ") + QString::number(outcome.errorCode));
+        return false;
+    }
+    storeCache(python, python + kPipModuleSuffix);
+    context.log(QStringLiteral("pyHanko 安装成功"));
+    return true;
 }
 
-bool preparePythonEnvironment()
+bool prepare(const RunContext &context, QString *failure)
 {
-    using SG = SealGenerator;
-    if (SG::cachedPythonPath())
+    std::lock_guard preparing(preparationMutex);
+    if (cachedPythonPath())
         return true;
-
-    SG::log(QStringLiteral("首次使用，检测Python环境..."));
-    const PythonEnvironment environment = SG::checkPythonEnvironment();
-    if (environment.error) {
-        SG::log(QStringLiteral("Python环境检测失败: ") + *environment.error);
-        showInitialisationAlert(*environment.error + QStringLiteral("\n\n请安装Python 3后再试。"));
+    const auto fail = [&](const QString &logLine, const QString &alert) {
+        context.log(logLine);
+        showInitialisationAlert(alert);
+        if (failure)
+            *failure = logLine;
+        context.progress(RunPhase::PythonPreparation, 1, 1);
         return false;
-    }
-    if (!environment.pythonPath) {
-        SG::log(QStringLiteral("未找到Python路径"));
-        showInitialisationAlert(QStringLiteral("未找到Python环境，请安装Python 3后再试。"));
-        return false;
-    }
-    storePythonCache(environment.pythonPath, environment.pipPath);
+    };
 
-    if (SG::verifyPyHanko(*environment.pythonPath)) {
-        SG::log(QStringLiteral("pyHanko已安装"));
+    context.progress(RunPhase::PythonPreparation, 0, 1);
+    context.log(QStringLiteral("首次使用，检测Python环境..."));
+    const PythonLookup environment = checkPythonEnvironment(context.log());
+    if (environment.error)
+        return fail(QStringLiteral("Python环境检测失败: ") + *environment.error,
+                    *environment.error + QStringLiteral("\n\n请安装Python 3后再试。"));
+    if (!environment.pythonPath)
+        return fail(QStringLiteral("未找到Python路径"), QStringLiteral("未找到Python环境，请安装Python 3后再试。"));
+
+    if (verifyPyHanko(*environment.pythonPath)) {
+        storeCache(environment.pythonPath, environment.pipPath);
+        context.log(QStringLiteral("pyHanko已安装"));
     } else {
-        SG::log(QStringLiteral("pyHanko未安装，尝试自动安装..."));
+        context.log(QStringLiteral("pyHanko未安装，尝试自动安装..."));
         const QString venvPython = privateVenvPython();
-        if (QFileInfo(venvPython).isExecutable() && SG::verifyPyHanko(venvPython)) {
-            SG::log(QStringLiteral("使用已安装pyHanko的私有Python环境: ") + venvPython);
-            storePythonCache(venvPython, venvPython + kPipModuleSuffix);
-        } else if (!environment.pipPath) {
-            // Without pip the packages can still go into a private environment:
-            // venv brings its own pip (Debian: python3-venv without python3-pip).
-            if (!installIntoPrivateVenv(*environment.pythonPath)) {
-                SG::log(QStringLiteral("未找到pip，无法安装pyHanko"));
-                showInitialisationAlert(
-                    QStringLiteral("未找到pip，无法安装pyHanko库。\n\n请手动安装Python并确保pip可用。"));
+        if (QFileInfo(venvPython).isExecutable() && verifyPyHanko(venvPython)) {
+            context.log(QStringLiteral("使用已安装pyHanko的私有Python环境: ") + venvPython);
+            storeCache(venvPython, venvPython + kPipModuleSuffix);
+        } else if (!installPyHanko(*environment.pythonPath, context)) {
+            if (context.isCancelled()) {
+                if (failure)
+                    *failure = QStringLiteral("已取消");
                 return false;
             }
-        } else if (!SG::installPyHanko(*environment.pipPath)) {
-            SG::log(QStringLiteral("pyHanko自动安装失败"));
-            showInitialisationAlert(QStringLiteral("无法自动安装pyHanko库。\n\n请手动在终端执行以下命令安装：\n"
-                                                   "pip3 install pyhanko pypdf pillow pyhanko[pkcs12]"));
-            return false;
+            if (!environment.pipPath && !QFileInfo(venvPython).isExecutable())
+                return fail(QStringLiteral("未找到pip，无法安装pyHanko"),
+                            QStringLiteral("未找到pip，无法安装pyHanko库。\n\n请手动安装Python并确保pip可用。"));
+            return fail(QStringLiteral("pyHanko自动安装失败"),
+                        QStringLiteral("无法自动安装pyHanko库。\n\n请手动在终端执行以下命令安装：\n"
+                                       "pip3 install pyhanko pypdf pillow pyhanko[pkcs12]"));
         }
     }
-    if (!SG::cachedPythonPath()) {
-        SG::log(QStringLiteral("Python路径未缓存"));
+    context.progress(RunPhase::PythonPreparation, 1, 1);
+    if (!cachedPythonPath()) {
+        context.log(QStringLiteral("Python路径未缓存"));
+        if (failure)
+            *failure = QStringLiteral("Python路径未缓存");
         return false;
     }
     return true;
 }
 
-std::optional<QString> pythonForScripts(const QString &module)
+std::optional<QString> pythonForScripts(const QString &module, RunLog &log)
 {
-    if (const auto cached = SealGenerator::cachedPythonPath())
+    if (const auto cached = cachedPythonPath())
         return cached;
-    const PythonEnvironment environment = SealGenerator::checkPythonEnvironment();
+    const PythonLookup environment = checkPythonEnvironment(log);
     if (environment.pythonPath && pythonImports(*environment.pythonPath, module))
         return environment.pythonPath;
     const QString venvPython = privateVenvPython();
     if (QFileInfo(venvPython).isExecutable() && pythonImports(venvPython, module))
         return venvPython;
-    return environment.pythonPath;
+    return std::nullopt;
 }
+
+} // namespace PythonEnvironment

@@ -28,9 +28,3 @@ struct SignatureBox {
 // lies inside the shown page: x = max(0, min(x, W - w)), likewise y.
 SignatureBox signatureBox(const PageGeometry &page, const SignaturePosition &position,
                           double sealWidth, double sealHeight);
-
-// The geometry of page `pageNumber` (1-based) of a PDF file, read with QPDF.
-// `password` opens an encrypted file (an owner-only file opens without it).
-// Nothing when the file cannot be read or has no such page.
-std::optional<PageGeometry> pageGeometryOf(const QString &pdfPath, int pageNumber,
-                                           const QString &password = {});

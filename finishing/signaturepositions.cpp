@@ -1,11 +1,11 @@
 #include "finishing/signaturepositions.h"
 
 #include "engine/logformat.h"
-#include "engine/sealgenerator.h"
+#include "engine/pageranges.h"
+#include "engine/pdfio.h"
+#include "engine/runlog.h"
+#include "engine/sealplacement.h"
 
-#include <qpdf/QPDF.hh>
-
-#include <QFile>
 #include <QRandomGenerator>
 
 namespace {
@@ -15,15 +15,9 @@ QString flag(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-double randomAngle(const UniformRandom &random)
-{
-    return random() * 200.0 - 100.0;
-}
+double randomAngle(const UniformRandom &random) { return SealPlacement::randomAngle(random()); }
 
-double randomOffset(const UniformRandom &random)
-{
-    return random() * 100.0 - 50.0;
-}
+double randomOffset(const UniformRandom &random) { return SealPlacement::randomOffset(random()); }
 
 } // namespace
 
@@ -34,14 +28,14 @@ UniformRandom defaultUniformRandom()
 
 QList<SignaturePosition> manualSignaturePositions(const Seal &seal,
                                                   const QList<SealedItem> &sealedItems,
-                                                  const UniformRandom &random)
+                                                  const UniformRandom &random, RunLog &log)
 {
     QList<SignaturePosition> positions;
     for (const SealedItem &item : sealedItems) {
         if (item.sealId != seal.id || item.isContinuous || !item.pageNumber || *item.pageNumber < 1)
             continue;
         if (item.xPercentage <= 0 || item.yPercentage <= 0) {
-            SealGenerator::log(QStringLiteral("跳过坐标为0的盖章位置: page=") +
+            log.line(QStringLiteral("跳过坐标为0的盖章位置: page=") +
                                QString::number(*item.pageNumber));
             continue;
         }
@@ -58,37 +52,38 @@ QList<SignaturePosition> manualSignaturePositions(const Seal &seal,
 
 QList<SignaturePosition> batchSignaturePositions(const Seal &seal, int pageCount,
                                                  const std::optional<QSizeF> &firstPageSize,
-                                                 const UniformRandom &random)
+                                                 const UniformRandom &random, RunLog &log)
 {
     QList<SignaturePosition> positions;
-    SealGenerator::log(QStringLiteral("开始收集批量盖章位置..."));
-    const auto [pages, isList] = SealGenerator::parseBatchPageRange(seal.pageRange, pageCount);
-    SealGenerator::log(QStringLiteral("批量盖章页面范围: '%1' -> 解析后的页面数: %2, 单页模式: %3")
+    log.line(QStringLiteral("开始收集批量盖章位置..."));
+    const PageRanges::BatchPageSelection selection(seal, pageCount);
+    const QList<int> &pages = selection.listedPages();
+    const bool isList = selection.isList();
+    log.line(QStringLiteral("批量盖章页面范围: '%1' -> 解析后的页面数: %2, 单页模式: %3")
                            .arg(seal.pageRange, QString::number(pages.size()), flag(isList)));
     if (!firstPageSize || firstPageSize->width() <= 0 || firstPageSize->height() <= 0) {
-        SealGenerator::log(QStringLiteral("无法获取PDF页面尺寸，跳过批量盖章"));
+        log.line(QStringLiteral("无法获取PDF页面尺寸，跳过批量盖章"));
         return positions;
     }
     const double pageWidth = firstPageSize->width();
     const double pageHeight = firstPageSize->height();
-    SealGenerator::log(QStringLiteral("PDF页面尺寸: %1 x %2").arg(logNumber(pageWidth), logNumber(pageHeight)));
+    log.line(QStringLiteral("PDF页面尺寸: %1 x %2").arg(logNumber(pageWidth), logNumber(pageHeight)));
 
     const double cx = seal.leftMargin + seal.width * 0.5;
     const double cy = seal.topMargin + seal.height * 0.5;
     const double px = cx / pageWidth * 100.0;
     const double py = cy / pageHeight * 100.0;
-    SealGenerator::log(QStringLiteral("批量盖章坐标转换: 左上角点坐标(%1, %2) -> 中心点(%3, %4) -> 百分比(%5, %6)")
+    log.line(QStringLiteral("批量盖章坐标转换: 左上角点坐标(%1, %2) -> 中心点(%3, %4) -> 百分比(%5, %6)")
                            .arg(logNumber(seal.leftMargin), logNumber(seal.topMargin), logNumber(cx), logNumber(cy),
                                 logNumber(px), logNumber(py)));
 
-    SealGenerator::log(QStringLiteral("批量章设置: printMode='%1', randomPosition=%2, randomRotation=%3")
+    log.line(QStringLiteral("批量章设置: printMode='%1', randomPosition=%2, randomRotation=%3")
                            .arg(seal.printMode, flag(seal.randomPosition), flag(seal.randomRotation)));
-    const bool doubleSided = !isList && seal.printMode == kDoubleSided;
-    SealGenerator::log(QStringLiteral("是否双面盖章: %1 (单页模式: %2)").arg(flag(doubleSided), flag(isList)));
+    log.line(QStringLiteral("是否双面盖章: %1 (单页模式: %2)").arg(flag(selection.isDoubleSided()), flag(isList)));
 
     for (const int page : pages) {
-        if (doubleSided && (page - pages.first()) % 2 != 0) {
-            SealGenerator::log(QStringLiteral("双面盖章模式，跳过非间隔页: ") + QString::number(page));
+        if (!selection.selects(page)) {
+            log.line(QStringLiteral("双面盖章模式，跳过非间隔页: ") + QString::number(page));
             continue;
         }
         SignaturePosition position;
@@ -102,45 +97,33 @@ QList<SignaturePosition> batchSignaturePositions(const Seal &seal, int pageCount
             const double dy = randomOffset(random);
             const double fx = cx + dx;
             const double fy = cy + dy;
-            SealGenerator::log(QStringLiteral("随机位置: base=(%1, %2), randomOffsetX=%3px, randomOffsetY=%4px, final=(%5, %6)")
+            log.line(QStringLiteral("随机位置: base=(%1, %2), randomOffsetX=%3px, randomOffsetY=%4px, final=(%5, %6)")
                                    .arg(logNumber(cx), logNumber(cy), logNumber(dx), logNumber(dy), logNumber(fx), logNumber(fy)));
             position.x = fx / pageWidth * 100.0;
             position.y = fy / pageHeight * 100.0;
         }
         positions.append(position);
-        SealGenerator::log(QStringLiteral("添加批量盖章位置: page=%1, x=%2, y=%3, rotation=%4")
+        log.line(QStringLiteral("添加批量盖章位置: page=%1, x=%2, y=%3, rotation=%4")
                                .arg(QString::number(page), logNumber(position.x), logNumber(position.y),
                                     logNumber(position.rotation)));
     }
     return positions;
 }
 
-int pdfPageCount(const QString &pdfPath)
-{
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(pdfPath).constData());
-        return int(pdf.getAllPages().size());
-    } catch (const std::exception &) {
-        return 0;
-    }
-}
-
 QList<SignaturePosition> collectSignaturePositions(const QString &pdfPath, const Seal &seal,
                                                    const QList<SealedItem> &sealedItems,
-                                                   bool isBatchMode, const UniformRandom &random)
+                                                   bool isBatchMode, RunLog &log, const UniformRandom &random)
 {
-    QList<SignaturePosition> positions = manualSignaturePositions(seal, sealedItems, random);
-    SealGenerator::log(QStringLiteral("检查批量盖章: isBatchMode=%1, hasManualSeal=%2, shouldUseBatchSettings=%3, batchSeal=%4, pageRange='%5', leftMargin=%6, topMargin=%7")
+    QList<SignaturePosition> positions = manualSignaturePositions(seal, sealedItems, random, log);
+    log.line(QStringLiteral("检查批量盖章: isBatchMode=%1, hasManualSeal=%2, shouldUseBatchSettings=%3, batchSeal=%4, pageRange='%5', leftMargin=%6, topMargin=%7")
                            .arg(flag(isBatchMode), flag(!positions.isEmpty()), flag(seal.batchSeal),
                                 flag(seal.batchSeal), seal.pageRange, logNumber(seal.leftMargin),
                                 logNumber(seal.topMargin)));
     if (!seal.batchSeal) {
-        SealGenerator::log(QStringLiteral("不是批量盖章，跳过批量位置收集"));
+        log.line(QStringLiteral("不是批量盖章，跳过批量位置收集"));
         return positions;
     }
-    positions += batchSignaturePositions(seal, pdfPageCount(pdfPath),
-                                         SealGenerator::getPDFPageSize(pdfPath), random);
+    positions += batchSignaturePositions(seal, PdfIo::pageCount(pdfPath).value_or(0), PdfIo::firstPageSize(pdfPath),
+                                         random, log);
     return positions;
 }

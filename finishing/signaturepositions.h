@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+class RunLog;
+
 // One signature to make. `x` and `y` are percentages of the page as the
 // reader shows it (crop box and /Rotate applied), x from the left edge, y from
 // the top edge; `isCenter` true: they locate the seal's centre, false: its
@@ -41,7 +43,7 @@ UniformRandom defaultUniformRandom();
 // randomRotation is set.
 QList<SignaturePosition> manualSignaturePositions(const Seal &seal,
                                                   const QList<SealedItem> &sealedItems,
-                                                  const UniformRandom &random);
+                                                  const UniformRandom &random, RunLog &log);
 
 // The batch positions of `seal` on a document of `pageCount` pages whose
 // first page is shown at `firstPageSize` (points). The centre is the seal
@@ -52,7 +54,7 @@ QList<SignaturePosition> manualSignaturePositions(const Seal &seal,
 // axis. Empty when `firstPageSize` is missing or empty. Logs as it goes.
 QList<SignaturePosition> batchSignaturePositions(const Seal &seal, int pageCount,
                                                  const std::optional<QSizeF> &firstPageSize,
-                                                 const UniformRandom &random);
+                                                 const UniformRandom &random, RunLog &log);
 
 // Manual positions, then batch positions when the seal's batchSeal is set
 // (whether or not the run is in batch mode). Reads the page count and the
@@ -60,8 +62,5 @@ QList<SignaturePosition> batchSignaturePositions(const Seal &seal, int pageCount
 // read them). Never fails: an unreadable document yields no batch positions.
 QList<SignaturePosition> collectSignaturePositions(const QString &pdfPath, const Seal &seal,
                                                    const QList<SealedItem> &sealedItems,
-                                                   bool isBatchMode,
+                                                   bool isBatchMode, RunLog &log,
                                                    const UniformRandom &random = defaultUniformRandom());
-
-// Number of pages of a PDF file, 0 when it cannot be read.
-int pdfPageCount(const QString &pdfPath);

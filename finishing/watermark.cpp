@@ -1,13 +1,10 @@
-// The watermark step of the finishing chain: a text or image watermark on
-// top of every page, added in place with QPDF. Page content stays as it was
-// (vector, searchable); links, annotations, outline and metadata are kept.
-#include "engine/sealgenerator.h"
+#include "finishing/watermark.h"
 
 #include "engine/pageoverlay.h"
 #include "engine/pdfimage.h"
 #include "engine/pdfio.h"
+#include "engine/runcontext.h"
 #include "finishing/glyphoutlines.h"
-#include "platform/settings.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -22,9 +19,6 @@
 
 namespace {
 
-constexpr int kTypeText = 1;
-constexpr int kTypeImage = 2;
-const QString kRedrawCalled = QStringLiteral("applyWatermarkUsingCGPDFNoPassword 被调用");
 constexpr double kTextSize = 48.0;     // points
 // The font has no bold face: outlines are thickened by 1/24 em, as
 // synthetic bold usually is.
@@ -46,22 +40,25 @@ QString printedRect(const QRectF &r)
 // The text watermark as one form XObject shared by every page: the line in
 // red at half opacity, centred on the form's origin, unturned. Nothing when
 // no usable CJK font is installed (logged).
-std::optional<QPDFObjectHandle> makeTextForm(OverlayDocument &document, const QString &text)
+std::optional<QPDFObjectHandle> makeTextForm(OverlayDocument &document, const QString &text, RunLog &log,
+                                             QString *failure)
 {
     const std::optional<QString> fontPath = GlyphOutlines::findCjkFont();
     if (!fontPath) {
-        SealGenerator::log(QStringLiteral("未找到中文字体，文字水印无法绘制（已查找: %1）")
-                               .arg(GlyphOutlines::candidateFontPaths().join(QStringLiteral(", "))));
+        log.line(QStringLiteral("未找到中文字体，文字水印无法绘制（已查找: %1）")
+                     .arg(GlyphOutlines::candidateFontPaths().join(QStringLiteral(", "))));
+        *failure = QStringLiteral("未找到中文字体");
         return std::nullopt;
     }
     const std::optional<GlyphLine> line =
         GlyphOutlines::layoutLine(text, *fontPath, kTextSize, kTextEmbolden);
     if (!line) {
-        SealGenerator::log(QStringLiteral("无法读取字体文件: ") + *fontPath);
+        log.line(QStringLiteral("无法读取字体文件: ") + *fontPath);
+        *failure = QStringLiteral("无法读取字体文件: ") + *fontPath;
         return std::nullopt;
     }
     if (line->missingGlyphs > 0)
-        SealGenerator::log(QStringLiteral("字体中缺少水印文字的 %1 个字符").arg(line->missingGlyphs));
+        log.line(QStringLiteral("字体中缺少水印文字的 %1 个字符").arg(line->missingGlyphs));
 
     QPDF &pdf = document.pdf();
     QPDFObjectHandle state = document.graphicsState(OverlayBlend::Normal, kAlpha);
@@ -94,13 +91,13 @@ std::optional<QPDFObjectHandle> makeTextForm(OverlayDocument &document, const QS
 // Draws the text watermark (`form`, nothing when the font failed) on one
 // page: centred on the page as shown, turned 45° clockwise.
 void addTextWatermark(PageOverlay &overlay, const std::optional<QPDFObjectHandle> &form,
-                      const QString &text)
+                      const QString &text, RunLog &log)
 {
     const PageGeometry &geometry = overlay.geometry();
-    SealGenerator::log(QStringLiteral("开始添加文字水印: '") + text + QStringLiteral("', 页面大小: ") +
-                       printedRect(geometry.displayRect()));
+    log.line(QStringLiteral("开始添加文字水印: '") + text + QStringLiteral("', 页面大小: ") +
+             printedRect(geometry.displayRect()));
     if (!form) {
-        SealGenerator::log(QStringLiteral("无法创建字体"));
+        log.line(QStringLiteral("无法创建字体"));
         return;
     }
     const QByteArray name = overlay.addResource("/XObject", *form, "TsWm");
@@ -108,17 +105,17 @@ void addTextWatermark(PageOverlay &overlay, const std::optional<QPDFObjectHandle
     const double c = kSqrtHalf, s = -kSqrtHalf; // cos and sin of kRotationDegrees
     const QTransform placement(c, s, -s, c, centre.x(), centre.y());
     overlay.appendOperators("q " + PageOverlay::matrix(placement) + " cm " + name + " Do Q\n");
-    SealGenerator::log(QStringLiteral("文字水印添加完成"));
+    log.line(QStringLiteral("文字水印添加完成"));
 }
 
 // Draws the image watermark (`image`, nothing when it could not be loaded)
 // on one page: a third of the page width, aspect kept, centred on the page
 // as shown, turned 45° clockwise, at half opacity.
 void addImageWatermark(PageOverlay &overlay, const std::optional<PdfImage> &image,
-                       const QString &imagePath)
+                       const QString &imagePath, RunLog &log)
 {
     if (!image || image->pixelWidth <= 0 || image->pixelHeight <= 0) {
-        SealGenerator::log(QStringLiteral("加载水印图片失败: ") + imagePath);
+        log.line(QStringLiteral("加载水印图片失败: ") + imagePath);
         return;
     }
     const QSizeF page = overlay.geometry().size();
@@ -128,123 +125,105 @@ void addImageWatermark(PageOverlay &overlay, const std::optional<PdfImage> &imag
     overlay.drawImage(*image, rect, kRotationDegrees, OverlayBlend::Normal, std::nullopt, kAlpha);
 }
 
-// Writes `pdf` to `outputURL` through a temporary sibling, so a failed write
-// leaves no partial file under the output name.
-bool writeOutput(QPDF &pdf, const QString &outputURL, QString *error)
+// Puts the watermark on the pages of the opened `source` that the
+// frequency selects and writes it to `outputPath`.
+StepResult watermarkSource(SourcePdf &source, const QString &outputPath, const WatermarkOptions &options,
+                           const RunContext &context)
 {
-    const QFileInfo info(outputURL);
-    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                              QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                              QStringLiteral(".tmp");
-    if (!PdfIo::writePreserving(pdf, temporary, error)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    QFile::remove(outputURL);
-    if (!QFile::rename(temporary, outputURL)) {
-        QFile::remove(temporary);
-        if (error)
-            *error = QStringLiteral("无法重命名临时文件");
-        return false;
-    }
-    return true;
-}
-
-// Page count of a readable PDF, or nothing when QPDF cannot read it.
-// Puts the watermark on every page of the opened `source` and writes it to
-// `outputURL`. Logs as the re-drawing step does.
-bool watermarkSource(SourcePdf &source, const QString &outputURL, int watermarkType,
-                     const QString &watermarkText, const QString &watermarkImagePath)
-{
-    SealGenerator::log(QStringLiteral("PDF页数: %1").arg(source.pageCount));
+    RunLog &log = context.log();
+    log.line(QStringLiteral("PDF页数: %1").arg(source.pageCount));
     if (source.repaired)
-        SealGenerator::log(QStringLiteral("PDF结构已修复: ") + source.warnings.join(QStringLiteral("; ")));
+        log.line(QStringLiteral("PDF结构已修复: ") + source.warnings.join(QStringLiteral("; ")));
 
-    const bool imageMark = watermarkType == kTypeImage && !watermarkImagePath.isEmpty();
-    const bool textMark = watermarkType == kTypeText && !watermarkText.isEmpty();
+    const bool imageMark = options.type == WatermarkType::Image && !options.imagePath.isEmpty();
+    const bool textMark = options.type == WatermarkType::Text && !options.text.isEmpty();
+    QString failure;
     try {
         QPDF &pdf = *source.pdf;
-        OverlayDocument document(pdf);
+        OverlayDocument document(pdf, log);
         std::optional<QPDFObjectHandle> form;
         if (textMark)
-            form = makeTextForm(document, watermarkText);
+            form = makeTextForm(document, options.text, log, &failure);
         std::optional<PdfImage> image;
-        if (imageMark)
-            image = document.images().imageForFile(watermarkImagePath); // once per document
+        if (imageMark) {
+            QString imageFailure;
+            image = document.images().imageForFile(options.imagePath, &imageFailure); // once per document
+            if (!image)
+                failure = QStringLiteral("水印图片无法使用（%1）: %2").arg(imageFailure, options.imagePath);
+        }
+
+        if (!failure.isEmpty()) {
+            // Nothing to draw: the caller keeps its input and reports the step missing.
+            log.line(imageMark ? QStringLiteral("加载水印图片失败: ") + options.imagePath : QStringLiteral("无法创建字体"));
+            return StepResult::failed(failure);
+        }
 
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         for (size_t index = 0; index < pages.size(); ++index) {
+            if (context.isCancelled())
+                return StepResult::cancelled();
             const int pageNumber = int(index) + 1;
+            if (!options.appliesToPage(pageNumber))
+                continue;
             PageOverlay overlay(document, pages[index]);
             if (imageMark) {
-                addImageWatermark(overlay, image, watermarkImagePath);
-                SealGenerator::log(QStringLiteral("添加图片水印到第 %1 页").arg(pageNumber));
+                addImageWatermark(overlay, image, options.imagePath, log);
+                log.line(QStringLiteral("添加图片水印到第 %1 页").arg(pageNumber));
             }
             if (textMark) {
-                addTextWatermark(overlay, form, watermarkText);
-                SealGenerator::log(QStringLiteral("添加文字水印到第 %1 页: ").arg(pageNumber) + watermarkText);
+                addTextWatermark(overlay, form, options.text, log);
+                log.line(QStringLiteral("添加文字水印到第 %1 页: ").arg(pageNumber) + options.text);
             }
             if (!overlay.finish())
-                SealGenerator::log(QStringLiteral("第 %1 页结构异常，未添加水印").arg(pageNumber));
+                log.line(QStringLiteral("第 %1 页结构异常，未添加水印").arg(pageNumber));
         }
 
         QString error;
-        if (!writeOutput(pdf, outputURL, &error)) {
-            SealGenerator::log(QStringLiteral("无法创建输出PDF"));
-            SealGenerator::log(QStringLiteral("原因: ") + error);
-            return false;
+        if (!PdfIo::writePreserving(pdf, outputPath, &error)) {
+            log.line(QStringLiteral("无法创建输出PDF"));
+            log.line(QStringLiteral("原因: ") + error);
+            return StepResult::failed(QStringLiteral("无法写入加水印的文件: ") + error);
         }
     } catch (const std::exception &e) {
-        SealGenerator::log(QStringLiteral("无法创建输出PDF"));
-        SealGenerator::log(QStringLiteral("原因: ") + QString::fromStdString(e.what()));
-        return false;
+        log.line(QStringLiteral("无法创建输出PDF"));
+        log.line(QStringLiteral("原因: ") + QString::fromStdString(e.what()));
+        return StepResult::failed(QStringLiteral("无法加水印: ") + QString::fromStdString(e.what()));
     }
-    SealGenerator::log(QStringLiteral("水印添加完成，PDF已保存到: ") + outputURL);
-    return true;
+    log.line(QStringLiteral("水印添加完成，PDF已保存到: ") + outputPath);
+    return StepResult::applied();
 }
 
 } // namespace
 
-bool SealGenerator::applyWatermarkOnly(const QString &inputURL, const QString &outputURL)
-{
-    // The settings come first: without a watermark there is no reason to
-    // read the whole document, and most runs have none.
-    const int type = Settings::intValue(QStringLiteral("watermarkType"), 0);
-    const QString text = Settings::stringValue(QStringLiteral("watermarkText"));
-    const QString imagePath = Settings::stringValue(QStringLiteral("watermarkImagePath"));
-    log(QStringLiteral("水印类型: %1, 水印文字: '%2'").arg(type).arg(text));
+namespace Watermark {
 
-    const bool image = type == kTypeImage && !imagePath.isEmpty();
-    const bool textMark = type == kTypeText && !text.isEmpty();
-    if (!image && !textMark) {
-        log(QStringLiteral("不需要添加水印"));
-        return false;
+StepResult apply(const QString &inputPath, const QString &outputPath, const WatermarkOptions &options,
+                 const RunContext &context)
+{
+    context.log(QStringLiteral("水印类型: %1, 水印文字: '%2', 水印频率: %3")
+                    .arg(QString::number(int(options.type)), options.text, QString::number(int(options.frequency))));
+    // The input is checked first: an unreadable input is a failure whatever
+    // the settings. Without a watermark a quick look at its pages is enough.
+    if (!options.isConfigured()) {
+        if (!PdfIo::pageCount(inputPath)) {
+            context.log(QStringLiteral("无法读取原始PDF文件"));
+            return StepResult::failed(QStringLiteral("无法读取文件"));
+        }
+        context.log(QStringLiteral("不需要添加水印"));
+        return StepResult::skipped(QStringLiteral("不需要添加水印"));
     }
-    // Opened once: the readability check and the watermarking share it.
-    SourcePdf source = PdfIo::openSource(inputURL);
+    SourcePdf source = PdfIo::openSource(inputPath);
     if (source.hasNoPages) {
-        log(QStringLiteral("PDF页数: 0"));
-        log(QStringLiteral("PDF没有页面，不添加水印"));
-        return false;
+        context.log(QStringLiteral("PDF页数: 0"));
+        context.log(QStringLiteral("PDF没有页面，不添加水印"));
+        return StepResult::skipped(QStringLiteral("PDF没有页面"));
     }
     if (!source.ok()) {
-        log(QStringLiteral("无法读取原始PDF文件"));
-        return false;
+        context.log(QStringLiteral("无法读取原始PDF文件"));
+        return StepResult::failed(QStringLiteral("无法读取文件: ") + source.error);
     }
-    log(kRedrawCalled);
-    return watermarkSource(source, outputURL, type, text, imagePath);
+    context.log(QStringLiteral("开始添加水印"));
+    return watermarkSource(source, outputPath, options, context);
 }
 
-bool SealGenerator::applyWatermarkUsingCGPDFNoPassword(const QString &inputURL, const QString &outputURL,
-                                                       int watermarkType, const QString &watermarkText,
-                                                       const QString &watermarkImagePath)
-{
-    log(kRedrawCalled);
-    SourcePdf source = PdfIo::openSource(inputURL);
-    if (!source.ok()) {
-        log(QStringLiteral("无法打开PDF文件"));
-        log(QStringLiteral("原因: ") + source.error);
-        return false;
-    }
-    return watermarkSource(source, outputURL, watermarkType, watermarkText, watermarkImagePath);
-}
+} // namespace Watermark

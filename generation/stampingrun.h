@@ -30,18 +30,25 @@
 #include <QList>
 
 #include <memory>
+#include <optional>
 
 enum class ShowMessages { No, Yes };
 
 class StampingRun {
 public:
-    explicit StampingRun(RunOptions options, RunObserver *observer = nullptr);
+    // `log`, when given, is used instead of a log of the run's own (it must
+    // outlive the run).
+    explicit StampingRun(RunOptions options, RunObserver *observer = nullptr, RunLog *log = nullptr);
     ~StampingRun();
     StampingRun(const StampingRun &) = delete;
     StampingRun &operator=(const StampingRun &) = delete;
 
     const RunOptions &options() const { return m_options; }
-    RunLog &log() { return m_log; }
+    RunLog &log() { return *m_log; }
+
+    // The certificates the signing step uses; by default they are read from
+    // the store when some seal is bound to a certificate.
+    void setCertificates(const QList<Certificate> &certificates);
 
     // Thread-safe.
     void cancel() { m_cancel.cancel(); }
@@ -61,8 +68,12 @@ public:
                                          ShowMessages show);
 
 private:
+    QList<Certificate> certificatesFor(const QList<Seal> &seals) const;
+
     RunOptions m_options;
     RunObserver *m_observer;
-    RunLog m_log;
+    std::unique_ptr<RunLog> m_ownLog;
+    RunLog *m_log;
     CancelFlag m_cancel;
+    std::optional<QList<Certificate>> m_certificates;
 };

@@ -26,6 +26,12 @@ QString desktop()
 
 QString home() { return clean(QDir::homePath()); }
 
+QString cache()
+{
+    return clean(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)) +
+           QStringLiteral("/Tessaro");
+}
+
 QString temporary() { return clean(QDir::tempPath()); }
 
 } // namespace Folders

@@ -12,6 +12,9 @@ QString applicationSupport();
 QString documents();
 QString desktop();
 QString home();
+// The application's cache folder (XDG cache home + "/Tessaro", usually
+// ~/.cache/Tessaro): data that can be rebuilt at any time.
+QString cache();
 // System temporary folder (honours TMPDIR).
 QString temporary();
 

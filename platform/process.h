@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 // Child processes. Everything the application starts (the shell, python3,
@@ -18,6 +19,12 @@ struct ProcessRequest {
     QByteArray standardInput;
     bool mergeChannels = false;            // standard error into standard output
     QString workingDirectory;
+    // Longest the child may run, in milliseconds; 0: no limit. A child that
+    // takes longer is killed (with everything it started).
+    int timeoutMs = 0;
+    // Polled while the child runs (several times a second); when it returns
+    // true the child is killed (with everything it started).
+    std::function<bool()> cancelled;
 };
 
 struct ProcessResult {
@@ -26,13 +33,17 @@ struct ProcessResult {
     QByteArray standardOutput;
     QByteArray standardError;
     QString errorText;     // why it could not start or crashed, empty otherwise
+    bool timedOut = false; // killed because it ran past timeoutMs
+    bool cancelled = false; // killed because `cancelled` said so
 };
 
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
-    // Runs the program to its end. Both pipes are drained while it runs, so
-    // a child writing any amount of output never blocks. Thread-safe.
+    // Runs the program to its end, its time-out or its cancellation. Both
+    // pipes are drained while it runs, so a child writing any amount of
+    // output never blocks. The child leads a process group of its own, so
+    // killing it also ends the programs it started. Thread-safe.
     virtual ProcessResult run(const ProcessRequest &request) = 0;
 };
 

@@ -13,6 +13,15 @@ inline const QString kSingleSided = QStringLiteral("单面盖章");
 inline const QString kDoubleSided = QStringLiteral("双面盖章");
 inline const QString kAllPages = QStringLiteral("1-10000");
 
+// How the pages of a range are counted, read from a seal's printMode or
+// continuousPrintMode text: "双面盖章" is double-sided (only every second
+// page, the backs of the sheets are skipped); any other text single-sided.
+enum class PrintMode { SingleSided, DoubleSided };
+inline PrintMode printModeFromText(const QString &text)
+{
+    return text == kDoubleSided ? PrintMode::DoubleSided : PrintMode::SingleSided;
+}
+
 // One stamp image and its stamping rules (table `seals`). Sizes and margins
 // are PDF points; the defaults are those of a freshly added seal.
 struct Seal {

@@ -1,4 +1,5 @@
 #include "certificates/certificategenerator.h"
+#include "platform/permissionhint.h"
 #include "platform/folders.h"
 #include "store/databasemanager.h"
 #include "support/pdftools.h"
@@ -94,7 +95,9 @@ TEST_F(CertificateGeneratorTest, madeCertificateLoadsInPyHankoSignsAndIsStored)
     const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("in.pdf")), 1);
     for (const CertificateCase &c : cases) {
         auto presenter = installRecordingPresenter();
-        auto runner = installScriptedRunner(); // records, runs the real openssl
+        auto runner = installScriptedRunner([](const ProcessRequest &request) { // records, runs the real openssl
+            return ScriptedProcessRunner::runReal(request);
+        });
         const qsizetype before = DatabaseManager::shared().getAllCertificates().size();
         int completions = 0;
         testing::internal::CaptureStdout();
@@ -161,7 +164,8 @@ TEST_F(CertificateGeneratorTest, missingNameOrPasswordOnlyAlerts)
     };
     for (const auto &[name, password, text] : cases) {
         auto presenter = installRecordingPresenter();
-        auto runner = installScriptedRunner();
+        auto runner = installScriptedRunner(
+            [](const ProcessRequest &request) { return ScriptedProcessRunner::runReal(request); });
         bool completed = false;
         EXPECT_FALSE(CertificateGenerator::createCertificate(name, password, [&] { completed = true; }));
         EXPECT_FALSE(completed);
@@ -179,7 +183,7 @@ TEST_F(CertificateGeneratorTest, failingStepReportsItsErrorAndStoresNothing)
     auto runner = installScriptedRunner([](const ProcessRequest &request) -> std::optional<ProcessResult> {
         if (request.arguments.value(0) == QStringLiteral("req"))
             return ScriptedProcessRunner::answer(1, {}, "req: bad subject\n");
-        return std::nullopt;
+        return ScriptedProcessRunner::runReal(request);
     });
     const qsizetype before = DatabaseManager::shared().getAllCertificates().size();
     bool completed = false;
@@ -211,18 +215,22 @@ TEST_F(CertificateGeneratorTest, folderThatCannotBeMadeIsReported)
     QFile::remove(documents);
     ASSERT_EQ(presenter->boxes().size(), 1);
     EXPECT_TRUE(presenter->boxes().first().text.startsWith(QStringLiteral("生成证书失败: 无法创建证书文件夹")));
-    EXPECT_FALSE(presenter->boxes().first().text.contains(QStringLiteral("请检查应用权限设置")));
+    EXPECT_FALSE(presenter->boxes().first().text.contains(QStringLiteral("请检查文件夹权限")));
 }
 
 TEST_F(CertificateGeneratorTest, permissionLikeFailuresGetTheHint)
 {
-    const QString hint = QStringLiteral("\n\n请检查应用权限设置：\n1. 打开 系统设置 > 隐私与安全性 > 文件和文件夹\n"
-                                        "2. 找到 Tessaro 应用\n3. 确保已开启 桌面 和 文档 的访问权限");
+    // The hint names the folders this user may write to; no settings of
+    // another system.
+    const QString hint = PermissionHint::hint();
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("\n\n请检查文件夹权限：\n文档文件夹 ").replace(
+                    QStringLiteral("文档"), QStringLiteral("桌面"))));
+    EXPECT_FALSE(hint.contains(QStringLiteral("系统设置")));
     const QList<std::pair<QByteArray, bool>> cases = {
         {"pkcs12: Operation not permitted\n", true},
         {"you don't have permission here\n", true},
         {"写入失败：没有权限\n", true},
-        {"pkcs12: Permission denied\n", false}, // the texts are compared as written
+        {"pkcs12: Permission denied\n", true},
         {"unable to load certificates\n", false},
     };
     for (const auto &[standardError, withHint] : cases) {
@@ -230,12 +238,12 @@ TEST_F(CertificateGeneratorTest, permissionLikeFailuresGetTheHint)
         auto runner = installScriptedRunner([&](const ProcessRequest &request) -> std::optional<ProcessResult> {
             if (request.arguments.value(0) == QStringLiteral("pkcs12"))
                 return ScriptedProcessRunner::answer(1, {}, standardError);
-            return std::nullopt;
+            return ScriptedProcessRunner::runReal(request);
         });
         EXPECT_FALSE(CertificateGenerator::generatePfxCertificate(QStringLiteral("n"), QStringLiteral("pw")));
         ASSERT_EQ(presenter->boxes().size(), 1);
         const QString expected = QStringLiteral("生成证书失败: 导出PFX文件失败: ") + QString::fromUtf8(standardError) +
-                                 (withHint ? hint : QString());
+                                 (withHint ? PermissionHint::hint() : QString());
         EXPECT_EQ(presenter->boxes().first().text, expected);
     }
 }

@@ -1,8 +1,8 @@
 // Cross-page seal slicing: slice widths per group, where each slice goes,
 // the exact log lines, the viewer's centred silent variant and the vertical
 // position text of batch continuous seals.
-#include "engine/sealgenerator.h"
-#include "support/logcapture.h"
+#include "engine/continuousslice.h"
+#include "support/testrun.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,15 @@ Seal makeSeal(double width = 124, double height = 124)
     return seal;
 }
 
+// What `action` (given a log) logs.
+template<typename Action>
+QStringList logOf(Action action)
+{
+    TestRun run;
+    action(&run.log());
+    return run.messages();
+}
+
 void expectLines(const QStringList &actual, const QStringList &expected)
 {
     EXPECT_EQ(actual.join(QLatin1Char('\n')).toStdString(),
@@ -32,8 +41,8 @@ TEST(ContinuousSlice, ThreePagesLogEveryStep)
 {
     const Seal seal = makeSeal();
     std::optional<ContinuousSlice> slice;
-    const QStringList lines = loggedMessages([&] {
-        slice = SealGenerator::calculateContinuousSealSlice(seal, 1, 3, 2, kA4, 50);
+    const QStringList lines = logOf([&](RunLog *log) {
+        slice = ContinuousSlicing::calculateContinuousSealSlice(seal, 1, 3, 2, kA4, 50, log);
     });
     ASSERT_TRUE(slice);
     EXPECT_EQ(slice->cropRect, QRectF(41, 0, 41, 124));
@@ -99,15 +108,15 @@ TEST(ContinuousSlice, WorkedExamplesTable)
         seal.continuousFirstPageExtraWidth = c.extra;
         seal.continuousPagesPerSeal = c.pagesPerSeal;
         seal.continuousPrintMode = c.doubleSided ? kDoubleSided : kSingleSided;
-        const auto slice = SealGenerator::calculateContinuousSealSlice(seal, c.start, c.end, c.page,
-                                                                       kA4, 50);
+        const auto slice = ContinuousSlicing::calculateContinuousSealSlice(seal, c.start, c.end, c.page,
+                                                                       kA4, 50, nullptr);
         ASSERT_EQ(slice.has_value(), c.crop.has_value());
         if (!slice)
             continue;
         EXPECT_EQ(slice->cropRect, *c.crop);
         EXPECT_EQ(slice->drawRect, QRectF(595 - c.crop->width(), 359, c.crop->width(), 124));
         // The viewer shows the same strip at the same x.
-        const auto viewer = SealGenerator::viewerContinuousSealSlice(seal, c.start, c.end, c.page, kA4);
+        const auto viewer = ContinuousSlicing::viewerContinuousSealSlice(seal, c.start, c.end, c.page, kA4);
         ASSERT_TRUE(viewer);
         EXPECT_EQ(viewer->cropRect, slice->cropRect);
         EXPECT_EQ(viewer->drawRect.x(), slice->drawRect.x());
@@ -119,8 +128,8 @@ TEST(ContinuousSlice, DoubleSidedBackPageIsLoggedAndSkipped)
     Seal seal = makeSeal();
     seal.continuousPrintMode = kDoubleSided;
     std::optional<ContinuousSlice> slice;
-    const QStringList lines = loggedMessages([&] {
-        slice = SealGenerator::calculateContinuousSealSlice(seal, 1, 6, 2, kA4, 50);
+    const QStringList lines = logOf([&](RunLog *log) {
+        slice = ContinuousSlicing::calculateContinuousSealSlice(seal, 1, 6, 2, kA4, 50, log);
     });
     EXPECT_FALSE(slice);
     expectLines(lines, {
@@ -138,15 +147,15 @@ TEST(ContinuousSlice, RunShorterThanMinimumGetsNothing)
     seal.continuousMinPages = 5;
     for (int page = 1; page <= 4; ++page) {
         std::optional<ContinuousSlice> slice;
-        const QStringList lines = loggedMessages([&] {
-            slice = SealGenerator::calculateContinuousSealSlice(seal, 1, 4, page, kA4, 50);
+        const QStringList lines = logOf([&](RunLog *log) {
+            slice = ContinuousSlicing::calculateContinuousSealSlice(seal, 1, 4, page, kA4, 50, log);
         });
         EXPECT_FALSE(slice) << page;
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines.at(1), QStringLiteral("totalPages < continuousMinPages (5)，返回 nil"));
-        EXPECT_FALSE(SealGenerator::viewerContinuousSealSlice(seal, 1, 4, page, kA4));
+        EXPECT_FALSE(ContinuousSlicing::viewerContinuousSealSlice(seal, 1, 4, page, kA4));
     }
-    EXPECT_TRUE(SealGenerator::calculateContinuousSealSlice(seal, 1, 5, 5, kA4, 50));
+    EXPECT_TRUE(ContinuousSlicing::calculateContinuousSealSlice(seal, 1, 5, 5, kA4, 50, nullptr));
 }
 
 TEST(ContinuousSlice, PagesPerSealBelowOneIsLoggedAs36)
@@ -154,8 +163,8 @@ TEST(ContinuousSlice, PagesPerSealBelowOneIsLoggedAs36)
     for (qint64 k : {0, -1}) {
         Seal seal = makeSeal();
         seal.continuousPagesPerSeal = k;
-        const QStringList lines = loggedMessages([&] {
-            SealGenerator::calculateContinuousSealSlice(seal, 1, 2, 1, kA4, 50);
+        const QStringList lines = logOf([&](RunLog *log) {
+            ContinuousSlicing::calculateContinuousSealSlice(seal, 1, 2, 1, kA4, 50, log);
         });
         ASSERT_GE(lines.size(), 2);
         EXPECT_EQ(lines.at(1), QStringLiteral("每章盖的页数: 36"));
@@ -166,8 +175,8 @@ TEST(ContinuousSlice, ExtraWiderThanSealLogsNegativeWidths)
 {
     Seal seal = makeSeal();
     seal.continuousFirstPageExtraWidth = QStringLiteral("200");
-    const QStringList lines = loggedMessages([&] {
-        SealGenerator::calculateContinuousSealSlice(seal, 1, 3, 2, kA4, 50);
+    const QStringList lines = logOf([&](RunLog *log) {
+        ContinuousSlicing::calculateContinuousSealSlice(seal, 1, 3, 2, kA4, 50, log);
     });
     EXPECT_TRUE(lines.contains(QStringLiteral("首页加宽: 200.0")));
     EXPECT_TRUE(lines.contains(QStringLiteral("切片宽度分布: [174.0, -26.0, -24.0]")));
@@ -178,22 +187,22 @@ TEST(ContinuousSlice, VerticalPosition)
     const Seal seal = makeSeal(124, 100);
     // The page's origin is not used, only its size; a landscape page as shown.
     const QRectF landscape(10, 20, 842, 595);
-    const auto at30 = SealGenerator::calculateContinuousSealSlice(seal, 1, 1, 1, landscape, 30);
+    const auto at30 = ContinuousSlicing::calculateContinuousSealSlice(seal, 1, 1, 1, landscape, 30, nullptr);
     ASSERT_TRUE(at30);
     EXPECT_EQ(at30->drawRect, QRectF(842 - 124, 0.7 * 595 - 50, 124, 100));
-    const auto centred = SealGenerator::viewerContinuousSealSlice(seal, 1, 1, 1, landscape);
+    const auto centred = ContinuousSlicing::viewerContinuousSealSlice(seal, 1, 1, 1, landscape);
     ASSERT_TRUE(centred);
     EXPECT_EQ(centred->drawRect, QRectF(842 - 124, 595 / 2.0 - 50, 124, 100));
 
-    const auto a4 = SealGenerator::calculateContinuousSealSlice(makeSeal(), 1, 1, 1, kA4, 50);
+    const auto a4 = ContinuousSlicing::calculateContinuousSealSlice(makeSeal(), 1, 1, 1, kA4, 50, nullptr);
     ASSERT_TRUE(a4);
     EXPECT_EQ(a4->drawRect.y(), 359);
 }
 
 TEST(ContinuousSlice, SecondGroupIsLogged)
 {
-    const QStringList lines = loggedMessages([&] {
-        SealGenerator::calculateContinuousSealSlice(makeSeal(), 1, 40, 37, kA4, 50);
+    const QStringList lines = logOf([&](RunLog *log) {
+        ContinuousSlicing::calculateContinuousSealSlice(makeSeal(), 1, 40, 37, kA4, 50, log);
     });
     EXPECT_TRUE(lines.contains(
         QStringLiteral("currentSealPage=1, positionInCurrentSeal=0, sealPageCount=4")));
@@ -207,8 +216,8 @@ TEST(ContinuousSlice, HugeRunStaysCheap)
     Seal seal = makeSeal();
     seal.continuousPagesPerSeal = 1000000000;
     std::optional<ContinuousSlice> slice;
-    const QStringList lines = loggedMessages([&] {
-        slice = SealGenerator::calculateContinuousSealSlice(seal, 1, INT_MAX, 5, kA4, 50);
+    const QStringList lines = logOf([&](RunLog *log) {
+        slice = ContinuousSlicing::calculateContinuousSealSlice(seal, 1, INT_MAX, 5, kA4, 50, log);
     });
     ASSERT_TRUE(slice);
     EXPECT_EQ(slice->cropRect.x(), 0);
@@ -218,11 +227,24 @@ TEST(ContinuousSlice, HugeRunStaysCheap)
     EXPECT_TRUE(lines.at(3).endsWith(QStringLiteral(", ...], totalSealPages=2147483647")));
 }
 
+// A run's page list and a group's slice widths describe the whole run: a
+// long run logs them once, not on each of its pages.
+TEST(ContinuousSlice, RunWideLinesAreLoggedOncePerLog)
+{
+    const QStringList lines = logOf([&](RunLog *log) {
+        for (int page = 1; page <= 40; ++page)
+            ContinuousSlicing::calculateContinuousSealSlice(makeSeal(), 1, 40, page, kA4, 50, log);
+    });
+    EXPECT_EQ(lines.filter(QStringLiteral("actualPages:")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("切片宽度分布:")).size(), 2); // groups of 36 and of 4 pages
+    EXPECT_EQ(lines.filter(QStringLiteral("calculateContinuousSealSlice: totalPages=40")).size(), 40);
+}
+
 TEST(ContinuousSlice, ViewerVariantWritesNothing)
 {
-    const QStringList lines = loggedMessages([&] {
-        SealGenerator::viewerContinuousSealSlice(makeSeal(), 1, 3, 2, kA4);
-        SealGenerator::viewerContinuousSealSlice(makeSeal(), 1, 3, 9, kA4);
+    const QStringList lines = logOf([&](RunLog *) {
+        ContinuousSlicing::viewerContinuousSealSlice(makeSeal(), 1, 3, 2, kA4);
+        ContinuousSlicing::viewerContinuousSealSlice(makeSeal(), 1, 3, 9, kA4);
     });
     EXPECT_TRUE(lines.isEmpty());
 }
@@ -249,7 +271,7 @@ TEST(ContinuousSlice, GroupsSumToSealWidth)
                         QList<ContinuousSlice> slices;
                         for (int page = start; page <= end; ++page) {
                             const auto slice =
-                                SealGenerator::viewerContinuousSealSlice(seal, start, end, page, kA4);
+                                ContinuousSlicing::viewerContinuousSealSlice(seal, start, end, page, kA4);
                             const bool expected = !doubleSided || (page - start) % 2 == 0;
                             ASSERT_EQ(slice.has_value(), expected) << page;
                             if (slice)
@@ -292,7 +314,7 @@ TEST(ContinuousSlice, TopFractionTable)
         {QStringLiteral("nan%"), 0.1},
     };
     for (const auto &[text, fraction] : cases)
-        EXPECT_DOUBLE_EQ(SealGenerator::continuousTopFraction(text), fraction) << text.toStdString();
+        EXPECT_DOUBLE_EQ(ContinuousSlicing::continuousTopFraction(text), fraction) << text.toStdString();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // user points computed from display percentages must appear at those
 // percentages of the rendered page.
 #include "engine/pagegeometry.h"
-#include "engine/sealgenerator.h"
+#include "engine/pdfio.h"
 #include "support/pdftools.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +145,7 @@ TEST(PageGeometry, AgreesWithTheRenderer)
         SCOPED_TRACE(c.name);
         const QString pdf = writeMarkedPage(dir.filePath(QStringLiteral("page%1.pdf").arg(index++)), c);
         // The size the engine reports for the first page is the shown size.
-        const auto size = SealGenerator::getPDFPageSize(pdf);
+        const auto size = PdfIo::firstPageSize(pdf);
         ASSERT_TRUE(size);
         EXPECT_EQ(*size, c.size);
 
@@ -166,19 +166,19 @@ TEST(PageGeometry, AgreesWithTheRenderer)
 TEST(PageGeometry, PageSizeOfUnreadableFiles)
 {
     QTemporaryDir dir;
-    EXPECT_FALSE(SealGenerator::getPDFPageSize(dir.filePath(QStringLiteral("missing.pdf"))));
+    EXPECT_FALSE(PdfIo::firstPageSize(dir.filePath(QStringLiteral("missing.pdf"))));
     QFile text(dir.filePath(QStringLiteral("text.pdf")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a pdf\n");
     text.close();
-    EXPECT_FALSE(SealGenerator::getPDFPageSize(text.fileName()));
+    EXPECT_FALSE(PdfIo::firstPageSize(text.fileName()));
     QPDF empty;
     empty.emptyPDF();
     const QString emptyPath = dir.filePath(QStringLiteral("empty.pdf"));
     const QByteArray writerPath = QFile::encodeName(emptyPath);
     QPDFWriter writer(empty, writerPath.constData());
     writer.write();
-    EXPECT_FALSE(SealGenerator::getPDFPageSize(emptyPath));
+    EXPECT_FALSE(PdfIo::firstPageSize(emptyPath));
 }
 
 } // namespace

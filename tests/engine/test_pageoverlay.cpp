@@ -2,6 +2,7 @@
 // resources, and the preserve-mode writer.
 #include "engine/pageoverlay.h"
 #include "engine/pdfio.h"
+#include "engine/runlog.h"
 #include "support/pdftools.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ void overlayAndWrite(const QString &in, const QString &out, const PageDrawer &dr
 {
     SourcePdf source = PdfIo::openSource(in);
     ASSERT_TRUE(source.ok()) << source.error.toStdString();
-    OverlayDocument document(*source.pdf);
+    OverlayDocument document(*source.pdf, RunLog::defaultLog());
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source.pdf).getAllPages();
     draw(document, pages);
     QString error;
@@ -252,7 +253,7 @@ TEST(PdfImage, fileImagesAreMadeOncePerDocument)
     QTemporaryDir dir;
     QPDF pdf;
     pdf.emptyPDF();
-    PdfImageCache cache(pdf);
+    PdfImageCache cache(pdf, RunLog::defaultLog());
     const QString path = makeSealPng(dir.filePath("seal.png"));
     auto first = cache.imageForFile(path);
     auto second = cache.imageForFile(path);

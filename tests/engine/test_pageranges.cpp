@@ -1,7 +1,7 @@
 // Page-range texts: the page list of batch seals, the all-pages fallback of
 // batch-mode generation, the span of a cross-page seal (engine and viewer
 // clamping) and the batch page selection with the double-sided rule.
-#include "engine/sealgenerator.h"
+#include "engine/pageranges.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +79,10 @@ TEST(PageRanges, PageListTextTable)
     for (const ListCase &c : listCases()) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(("text '" + text + "' pages " + QString::number(c.pageCount)).toStdString());
-        const auto [pages, isList] = SealGenerator::parseBatchPageRange(text, c.pageCount);
+        const auto [pages, isList] = PageRanges::parseBatchPageRange(text, c.pageCount);
         EXPECT_EQ(pages, c.batchPages);
         EXPECT_EQ(isList, c.isList);
-        EXPECT_EQ(SealGenerator::parsePageRange(text, TotalPages{c.pageCount}), c.totalPages);
+        EXPECT_EQ(PageRanges::parsePageRange(text, TotalPages{c.pageCount}), c.totalPages);
     }
 }
 
@@ -120,8 +120,8 @@ TEST(PageRanges, SpanTextTable)
     for (const SpanCase &c : cases) {
         const QString text = QString::fromUtf16(c.text);
         SCOPED_TRACE(("text '" + text + "' max " + QString::number(c.maxPage)).toStdString());
-        EXPECT_EQ(SealGenerator::parsePageRange(text, MaxPage{c.maxPage}), c.engine);
-        EXPECT_EQ(SealGenerator::viewerParsePageRange(text, c.maxPage), c.viewer);
+        EXPECT_EQ(PageRanges::parsePageRange(text, MaxPage{c.maxPage}), c.engine);
+        EXPECT_EQ(PageRanges::viewerParsePageRange(text, c.maxPage), c.viewer);
     }
 }
 
@@ -158,7 +158,7 @@ TEST(PageRanges, BatchSelectionTable)
         SCOPED_TRACE(("range '" + seal.pageRange + "' mode " + seal.printMode).toStdString());
         QList<int> selected;
         for (int page = 0; page <= c.pageCount + 1; ++page) {
-            if (SealGenerator::batchSealSelectsPage(seal, page, c.pageCount))
+            if (PageRanges::BatchPageSelection(seal, c.pageCount).selects(page))
                 selected.append(page);
         }
         EXPECT_EQ(selected, c.selected);
@@ -171,7 +171,7 @@ TEST(PageRanges, AnyOtherPrintModeIsSingleSided)
     seal.pageRange = QStringLiteral("1-4");
     seal.printMode = QStringLiteral("双面");
     for (int page = 1; page <= 4; ++page)
-        EXPECT_TRUE(SealGenerator::batchSealSelectsPage(seal, page, 4)) << page;
+        EXPECT_TRUE(PageRanges::BatchPageSelection(seal, 4).selects(page)) << page;
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -118,6 +122,50 @@ TEST(PdfIo, writeFailureIsReported)
     QString error;
     EXPECT_FALSE(PdfIo::writePreserving(*source.pdf, dir.filePath("no/such/folder/out.pdf"), &error));
     EXPECT_FALSE(error.isEmpty());
+
+    // The output is a new file: an existing one (or a link planted there) is
+    // never written through.
+    const QString taken = makeA4Pdf(dir.filePath("taken.pdf"), 1);
+    const QByteArray before = readAll(taken);
+    EXPECT_FALSE(PdfIo::writePreserving(*source.pdf, taken, &error));
+    EXPECT_EQ(readAll(taken), before);
+}
+
+// A disk that fills up while the file is written (here: a file-size limit,
+// which fails write() the same way) is a failure with the system's reason,
+// and no partial file is left that could pass for a finished one.
+TEST(PdfIo, fullDiskFailsTheWrite)
+{
+    QTemporaryDir dir;
+    const SourcePdf source = PdfIo::openSource(makeA4Pdf(dir.filePath("a.pdf"), 40));
+    ASSERT_TRUE(source.ok());
+    const QString out = dir.filePath("out.pdf");
+    struct rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = previous;
+    tiny.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    QString error;
+    const bool written = PdfIo::writePreserving(*source.pdf, out, &error);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// Browsers and scanners pad files after their end marker; QPDF reads them,
+// so they are stamped like any other.
+TEST(PdfIo, paddingAfterTheEndMarkerIsFine)
+{
+    QTemporaryDir dir;
+    const QString padded = dir.filePath("padded.pdf");
+    writeAll(padded, readAll(makeA4Pdf(dir.filePath("plain.pdf"), 2)) + QByteArray(5000, '\0') +
+                         QByteArray(3000, ' '));
+    const SourcePdf source = PdfIo::openSource(padded);
+    ASSERT_TRUE(source.ok()) << source.error.toStdString();
+    EXPECT_EQ(source.pageCount, 2);
 }
 
 TEST(PdfIo, flateRoundTrip)

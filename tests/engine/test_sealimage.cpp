@@ -1,9 +1,10 @@
 // Seal image loading: the engine's full-resolution loader with its log lines
 // and pixel formats for every kind of source, the viewer's size-capped loader
 // and the white-to-transparent colour cube.
-#include "engine/sealgenerator.h"
+#include "engine/imagedecoding.h"
+#include "engine/sealimage.h"
 #include "engine/viewerimages.h"
-#include "support/logcapture.h"
+#include "support/testrun.h"
 #include "support/pdftools.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <sys/stat.h>
+#include <zlib.h>
 
 #include <functional>
 #include <vector>
@@ -98,6 +102,20 @@ QByteArray encode(const QImage &image, const char *format)
     return bytes;
 }
 
+// The engine's loader and the lines it logs.
+QStringList loadLogged(const QString &path, std::optional<QImage> *image)
+{
+    TestRun run;
+    *image = SealImages::loadImageWithTransparency(path, run.log());
+    return run.messages();
+}
+
+std::optional<QImage> loadQuietly(const QString &path)
+{
+    TestRun run;
+    return SealImages::loadImageWithTransparency(path, run.log());
+}
+
 bool near(QRgb actual, QRgb expected, int tolerance = 8)
 {
     return std::abs(qRed(actual) - qRed(expected)) <= tolerance &&
@@ -116,7 +134,7 @@ TEST_F(SealImageTest, PngWithAlphaKeepsTransparency)
 {
     const QString png = makeSealPng(path(QStringLiteral("seal.png")), 248);
     std::optional<QImage> image;
-    const QStringList lines = loggedMessages([&] { image = SealGenerator::loadImageWithTransparency(png); });
+    const QStringList lines = loadLogged(png, &image);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(248, 248));
     EXPECT_EQ(image->format(), QImage::Format_ARGB32);
@@ -136,7 +154,7 @@ TEST_F(SealImageTest, JpegHasNoAlpha)
             source.setPixel(x, y, qRgb(200, 0, 0));
     const QString jpeg = saveImage(QStringLiteral("seal.jpg"), source, "JPG");
     std::optional<QImage> image;
-    const QStringList lines = loggedMessages([&] { image = SealGenerator::loadImageWithTransparency(jpeg); });
+    const QStringList lines = loadLogged(jpeg, &image);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->format(), QImage::Format_RGB32);
     EXPECT_TRUE(near(image->pixel(10, 15), qRgb(200, 0, 0), 16)) << describe(image->pixel(10, 15));
@@ -160,17 +178,17 @@ TEST_F(SealImageTest, FailuresAreLoggedAndGiveNothing)
          QStringLiteral("无法创建图像源: ")},
         {writeBytes(QStringLiteral("empty.png"), QByteArray()), QStringLiteral("无法创建图像源: ")},
         {writeBytes(QStringLiteral("truncated.png"), truncated),
-         QStringLiteral("无法从图像源创建CGImage: ")},
+         QStringLiteral("无法从图像源创建图像: ")},
         {m_dir.path(), QStringLiteral("无法读取图像文件: ")}, // a folder
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         std::optional<QImage> image = QImage(1, 1, QImage::Format_RGB32);
         const QStringList lines =
-            loggedMessages([&] { image = SealGenerator::loadImageWithTransparency(c.file); });
+            loadLogged(c.file, &image);
         EXPECT_FALSE(image);
         EXPECT_EQ(lines, QStringList{c.message + c.file});
-        EXPECT_FALSE(loadCGImageWithTransparency(c.file));
+        EXPECT_FALSE(loadPreviewImage(c.file));
     }
 }
 
@@ -245,12 +263,12 @@ TEST_F(SealImageTest, SourceKindsBecomeEightBitRgb)
         if (c.pngColourType >= 0) { // the fixture really is that kind of PNG
             EXPECT_EQ(pngColourTypeAndDepth(file), std::make_pair(c.pngColourType, c.pngDepth));
         }
-        const auto image = SealGenerator::loadImageWithTransparency(file);
+        const auto image = loadQuietly(file);
         ASSERT_TRUE(image);
         EXPECT_EQ(image->format(), c.format);
         EXPECT_TRUE(near(image->pixel(1, 1), c.colour, 12))
             << describe(image->pixel(1, 1)) << " expected " << describe(c.colour);
-        const auto preview = loadCGImageWithTransparency(file);
+        const auto preview = loadPreviewImage(file);
         ASSERT_TRUE(preview);
         EXPECT_EQ(preview->format(), c.format);
         EXPECT_EQ(preview->pixel(1, 1), image->pixel(1, 1));
@@ -268,17 +286,84 @@ TEST_F(SealImageTest, ExifOrientationIsApplied)
     const QString file =
         writeBytes(QStringLiteral("turned.jpg"), withExifOrientation(encode(source, "JPG"), 6));
     std::optional<QImage> image;
-    const QStringList lines = loggedMessages([&] { image = SealGenerator::loadImageWithTransparency(file); });
+    const QStringList lines = loadLogged(file, &image);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(20, 40));
     EXPECT_TRUE(isReddish(image->pixel(10, 5))) << describe(image->pixel(10, 5));
     EXPECT_TRUE(isBluish(image->pixel(10, 35))) << describe(image->pixel(10, 35));
     EXPECT_EQ(lines, QStringList{QStringLiteral("加载图像: ") + file +
                                  QStringLiteral(", 尺寸: 20x40, 有透明度: false")});
-    const auto preview = loadCGImageWithTransparency(file);
+    const auto preview = loadPreviewImage(file);
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->size(), QSize(20, 40));
     EXPECT_TRUE(isReddish(preview->pixel(10, 5)));
+}
+
+// A 1-bit grey PNG of `width` x `height` pixels, all black: tiny on disk,
+// huge when decoded.
+QByteArray hugeBlackPng(quint32 width, quint32 height)
+{
+    const auto chunk = [](const QByteArray &type, const QByteArray &data) {
+        QByteArray out;
+        QByteArray length(4, 0);
+        qToBigEndian<quint32>(quint32(data.size()), length.data());
+        QByteArray crc(4, 0);
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>((type + data).constData()),
+                                            uInt(type.size() + data.size()))),
+                              crc.data());
+        return length + type + data + crc;
+    };
+    QByteArray header(13, 0);
+    qToBigEndian<quint32>(width, header.data());
+    qToBigEndian<quint32>(height, header.data() + 4);
+    header[8] = 1; // bit depth
+    header[9] = 0; // greyscale
+    const QByteArray row = QByteArray(1, 0) + QByteArray(int((width + 7) / 8), 0);
+    QByteArray raw;
+    raw.reserve(row.size() * qsizetype(height));
+    for (quint32 y = 0; y < height; ++y)
+        raw += row;
+    const QByteArray zlib = qCompress(raw, 9).mid(4); // qCompress prefixes the length
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", {});
+}
+
+// Image files come from anywhere: reading them is bounded. A FIFO or a
+// device is not read at all, a file above the size limit is refused, and a
+// picture of huge dimensions is decoded reduced (or refused), never at full size.
+TEST_F(SealImageTest, ReadingIsBounded)
+{
+    const QString fifo = path(QStringLiteral("fifo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString file;
+        DecodedImage::Failure failure;
+    };
+    QFile big(path(QStringLiteral("big.png")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxImageFileBytes + 1)); // sparse: no disk used
+    big.close();
+    for (const Case &c : {Case{fifo, DecodedImage::Failure::NotRegularFile},
+                          Case{QStringLiteral("/dev/zero"), DecodedImage::Failure::NotRegularFile},
+                          Case{big.fileName(), DecodedImage::Failure::TooLarge}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        const DecodedImage decoded = decodeImageFile(c.file);
+        EXPECT_EQ(decoded.failure, c.failure);
+        EXPECT_FALSE(decodeFailureText(decoded.failure).isEmpty());
+        std::optional<QImage> image;
+        EXPECT_EQ(loadLogged(c.file, &image), QStringList{QStringLiteral("无法读取图像文件: ") + c.file});
+        EXPECT_FALSE(image);
+        EXPECT_FALSE(loadPreviewImage(c.file));
+    }
+
+    const QString huge = writeBytes(QStringLiteral("huge.png"), hugeBlackPng(15000, 15000));
+    const DecodedImage decoded = decodeImageFile(huge);
+    EXPECT_EQ(decoded.originalSize, QSize(15000, 15000));
+    if (decoded.failure == DecodedImage::Failure::None) {
+        EXPECT_LE(std::max(decoded.image.width(), decoded.image.height()), kMaxDecodedSide);
+        EXPECT_EQ(decoded.image.width(), decoded.image.height());
+    } else {
+        EXPECT_EQ(decoded.failure, DecodedImage::Failure::Decode);
+    }
 }
 
 TEST_F(SealImageTest, ViewerCapsAlphaImagesOnly)
@@ -286,25 +371,25 @@ TEST_F(SealImageTest, ViewerCapsAlphaImagesOnly)
     QImage wide(5000, 100, QImage::Format_ARGB32);
     wide.fill(QColor(200, 0, 0, 255));
     const QString alphaFile = saveImage(QStringLiteral("wide.png"), wide, "PNG");
-    const auto capped = loadCGImageWithTransparency(alphaFile);
+    const auto capped = loadPreviewImage(alphaFile);
     ASSERT_TRUE(capped);
     EXPECT_EQ(capped->size(), QSize(4096, 82));
     EXPECT_EQ(capped->format(), QImage::Format_ARGB32);
 
     QImage tall(100, 5000, QImage::Format_ARGB32);
     tall.fill(QColor(200, 0, 0, 100));
-    const auto cappedTall = loadCGImageWithTransparency(saveImage(QStringLiteral("tall.png"), tall, "PNG"));
+    const auto cappedTall = loadPreviewImage(saveImage(QStringLiteral("tall.png"), tall, "PNG"));
     ASSERT_TRUE(cappedTall);
     EXPECT_EQ(cappedTall->size(), QSize(82, 4096));
 
     // The engine keeps the full size.
-    const auto full = SealGenerator::loadImageWithTransparency(alphaFile);
+    const auto full = loadQuietly(alphaFile);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->size(), QSize(5000, 100));
 
     QImage opaque(5000, 100, QImage::Format_RGB32);
     opaque.fill(QColor(0, 0, 200));
-    const auto uncapped = loadCGImageWithTransparency(saveImage(QStringLiteral("wide-opaque.png"), opaque, "PNG"));
+    const auto uncapped = loadPreviewImage(saveImage(QStringLiteral("wide-opaque.png"), opaque, "PNG"));
     ASSERT_TRUE(uncapped);
     EXPECT_EQ(uncapped->size(), QSize(5000, 100));
     EXPECT_EQ(uncapped->format(), QImage::Format_RGB32);

@@ -1,17 +1,16 @@
 // Digital signing with real runs of python3 + pyHanko: certificates made with
 // openssl, signatures validated by pyHanko itself, appearances rendered with
 // pdftoppm.
-#include "engine/sealgenerator.h"
+#include "finishing/digitalsigning.h"
 #include "finishing/pythonenvironment.h"
 #include "platform/folders.h"
 #include "platform/process.h"
-#include "store/databasemanager.h"
-#include "support/generationlogtext.h"
 #include "support/pdftools.h"
 #include "support/privatetemporaryfolder.h"
 #include "support/recordbuilders.h"
 #include "support/recordingpresenter.h"
 #include "support/testcertificates.h"
+#include "support/testrun.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +63,6 @@ protected:
         ASSERT_TRUE(m_temp.isValid());
         m_runner = std::make_shared<RecordingRunner>();
         setProcessRunner(m_runner);
-        SealGenerator::startNewLogFile();
         makeCertificate();
     }
 
@@ -83,8 +81,36 @@ protected:
         certificate.name = QStringLiteral("test");
         certificate.path = m_certificatePfx;
         certificate.password = kCertificatePassword;
-        m_certificateId = DatabaseManager::shared().addCertificate(certificate);
-        ASSERT_GT(m_certificateId, 0);
+        certificate.id = m_certificateId;
+        m_certificates.append(certificate);
+    }
+
+    struct Signed {
+        std::optional<QString> file; // a copy of the signed file, outside the run's folder
+        QString originalName;        // its name in the run's folder
+        QStringList missing;
+        QStringList warnings;
+        QString log;
+    };
+
+    // Signs in a run of its own; the run's private folder is gone afterwards.
+    Signed sign(const QString &pdf, const QList<Seal> &seals, const QList<SealedItem> &items, bool batch = false,
+                const QString &ownerPassword = {})
+    {
+        Signed result;
+        TestRun run;
+        const SigningOutcome outcome =
+            DigitalSigning::signPdf(pdf, seals, items, batch ? SigningMode::Batch : SigningMode::PlacedAndBatch,
+                                    ownerPassword, m_certificates, run.context());
+        if (outcome.signedFile) {
+            result.originalName = QFileInfo(*outcome.signedFile).fileName();
+            result.file = m_work.filePath(QStringLiteral("signed-%1.pdf").arg(++m_signedCount));
+            EXPECT_TRUE(QFile::copy(*outcome.signedFile, *result.file));
+        }
+        result.missing = outcome.missing;
+        result.warnings = outcome.warnings;
+        result.log = run.text();
+        return result;
     }
 
     Seal boundSeal(int64_t id, int64_t certificateId = 0)
@@ -100,17 +126,14 @@ protected:
     ValidationReport validate(const QString &pdf) { return validateSignatures(pdf, m_certificatePem); }
 
 
-    // Files left in the temporary folder (recursively), other than `keep`.
-    QStringList leftoverFiles(const QString &keep) const
+    // Files left in the temporary folder (recursively).
+    QStringList leftoverFiles() const
     {
         QStringList files;
         QDirIterator it(m_temp.path(), QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (QFileInfo(path) != QFileInfo(keep))
-                files.append(path);
-        }
+        while (it.hasNext())
+            files.append(it.next());
         return files;
     }
 
@@ -119,7 +142,9 @@ protected:
     std::shared_ptr<RecordingRunner> m_runner;
     QString m_certificatePem;
     QString m_certificatePfx;
-    int64_t m_certificateId = 0;
+    int64_t m_certificateId = 5;
+    QList<Certificate> m_certificates;
+    int m_signedCount = 0;
 };
 
 // Bounding box of the reddish pixels of an image.
@@ -152,10 +177,11 @@ TEST_F(DigitalSigningTest, twoPlacedItemsGiveOneFileWithTwoValidSignatures)
 {
     const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 3);
     const Seal seal = boundSeal(11);
-    const auto result = SealGenerator::signPDF(
-        pdf, {seal}, {placed(11, 1, 50, 50), placed(11, 3, 30, 20)}, false, QString());
+    const Signed signedDoc = sign(pdf, {seal}, {placed(11, 1, 50, 50), placed(11, 3, 30, 20)});
+    const auto &result = signedDoc.file;
     ASSERT_TRUE(result);
-    EXPECT_TRUE(QFileInfo(*result).fileName().startsWith(QStringLiteral("signed_11_pos1_")));
+    EXPECT_EQ(signedDoc.originalName, QStringLiteral("signed_11_pos1.pdf"));
+    EXPECT_TRUE(signedDoc.missing.isEmpty());
 
     const ValidationReport report = validate(*result);
     ASSERT_EQ(report.signatures.size(), 2);
@@ -177,13 +203,19 @@ TEST_F(DigitalSigningTest, twoPlacedItemsGiveOneFileWithTwoValidSignatures)
     EXPECT_NEAR(third.center().y(), 842 * 0.2, 3);
     EXPECT_TRUE(redBounds(renderPage(*result, 2)).isEmpty());
 
-    // The intermediate of the first position is gone; only the result is left.
-    EXPECT_EQ(leftoverFiles(*result), QStringList());
-    const QString log = generationLogText();
+    // Nothing is left in the temporary folder; both positions were signed by
+    // one interpreter run.
+    EXPECT_EQ(leftoverFiles(), QStringList());
+    const QString log = signedDoc.log;
     EXPECT_TRUE(log.contains(QStringLiteral("位置 2 签名成功")));
     EXPECT_TRUE(log.contains(QStringLiteral("总共成功处理 1 个印章的数字签名")));
     EXPECT_TRUE(log.contains(QStringLiteral("=== 签名日志内容 ===")));
-    EXPECT_TRUE(QFile::exists(Folders::home() + QStringLiteral("/Logs/sign_11_1.log")));
+    EXPECT_EQ(m_runner->commandLines().filter(QStringLiteral("sign_")).size(), 1);
+    // Each position's script log has a name of this run's own, owner-only.
+    const QStringList logs = QDir(Folders::home() + QStringLiteral("/Logs"))
+                                 .entryList({QStringLiteral("sign_11_1_*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(QFile::permissions(Folders::home() + QStringLiteral("/Logs/") + logs.first()) & 0x0077, 0);
 }
 
 struct EncryptionCase {
@@ -212,8 +244,7 @@ TEST_P(EncryptedSigning, signsAnOwnerPasswordInputAndKeepsItEncrypted)
         << output.toStdString();
 
     const Seal seal = boundSeal(21);
-    const auto result = SealGenerator::signPDF(
-        encrypted, {seal}, {placed(21, 1, 50, 50), placed(21, 3, 60, 70)}, false, kOwnerPassword);
+    const auto result = sign(encrypted, {seal}, {placed(21, 1, 50, 50), placed(21, 3, 60, 70)}, false, kOwnerPassword).file;
     ASSERT_TRUE(result);
     const ValidationReport report = validate(*result);
     EXPECT_TRUE(report.encrypted);
@@ -240,54 +271,110 @@ INSTANTIATE_TEST_SUITE_P(
         EncryptionCase{"aes256", {}, QStringLiteral("256"), {}, QStringLiteral("6")}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(DigitalSigningTest, sealsWithoutCertificateFileOrRecordAreSkipped)
+// Signatures the user asked for that cannot be made are reported missing
+// with their reason; the others are signed.
+TEST_F(DigitalSigningTest, unusableCertificatesAreReportedMissing)
 {
     const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 2);
     Certificate missing;
+    missing.id = 6;
     missing.name = QStringLiteral("gone");
     missing.path = m_work.filePath(QStringLiteral("gone.pfx"));
     missing.password = QStringLiteral("x");
-    const int64_t missingId = DatabaseManager::shared().addCertificate(missing);
-    ASSERT_GT(missingId, 0);
+    Certificate wrongPassword = m_certificates.first();
+    wrongPassword.id = 7;
+    wrongPassword.password = QStringLiteral("not the password");
+    Certificate damaged;
+    damaged.id = 8;
+    damaged.path = m_work.filePath(QStringLiteral("damaged.pfx"));
+    damaged.password = QStringLiteral("x");
+    QFile damagedFile(damaged.path);
+    ASSERT_TRUE(damagedFile.open(QIODevice::WriteOnly));
+    damagedFile.write("not a PKCS#12 file");
+    damagedFile.close();
+    m_certificates << missing << wrongPassword << damaged;
 
-    const Seal lost = boundSeal(31, missingId);
+    const Seal lost = boundSeal(31, missing.id);
     const Seal unknown = boundSeal(32, 999999);
     const Seal good = boundSeal(33);
-    const auto result = SealGenerator::signPDF(
-        pdf, {lost, unknown, good},
-        {placed(31, 1, 50, 50), placed(32, 1, 20, 20), placed(33, 2, 40, 40)}, false, QString());
-    ASSERT_TRUE(result);
-    const QString log = generationLogText();
-    EXPECT_TRUE(log.contains(QStringLiteral("证书文件不存在: ") + missing.path));
-    EXPECT_TRUE(log.contains(QStringLiteral("未找到证书，印章: seal 32")));
-    const ValidationReport report = validate(*result);
+    const Seal locked = boundSeal(34, wrongPassword.id);
+    const Seal broken = boundSeal(35, damaged.id);
+    const Signed result = sign(pdf, {lost, unknown, good, locked, broken},
+                               {placed(31, 1, 50, 50), placed(32, 1, 20, 20), placed(33, 2, 40, 40),
+                                placed(34, 1, 60, 60), placed(35, 2, 70, 70)});
+    ASSERT_TRUE(result.file);
+    EXPECT_TRUE(result.log.contains(QStringLiteral("证书文件不存在: ") + missing.path));
+    EXPECT_TRUE(result.log.contains(QStringLiteral("未找到证书，印章: seal 32")));
+    const ValidationReport report = validate(*result.file);
     ASSERT_EQ(report.signatures.size(), 1);
     EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_1_40_40"));
+    ASSERT_EQ(result.missing.size(), 4) << result.missing.join('\n').toStdString();
+    EXPECT_TRUE(result.missing[0].startsWith(QStringLiteral("印章 seal 31 的数字签名（1 处）: 证书文件不存在")));
+    EXPECT_TRUE(result.missing[1].startsWith(QStringLiteral("印章 seal 32 的数字签名（1 处）: 未找到绑定的证书")));
+    EXPECT_TRUE(result.missing[2].startsWith(QStringLiteral("印章 seal 34 的数字签名（第 1 页）: 证书无法加载")));
+    EXPECT_TRUE(result.missing[3].startsWith(QStringLiteral("印章 seal 35 的数字签名（第 2 页）: 证书无法加载")));
+    for (const QString &line : result.missing)
+        EXPECT_FALSE(line.contains(QStringLiteral("not the password")));
 
     // With only the unusable seals nothing is signed.
-    EXPECT_FALSE(SealGenerator::signPDF(pdf, {lost, unknown}, {placed(31, 1, 50, 50)}, false, QString()));
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("所有印章签名失败")));
+    const Signed none = sign(pdf, {lost, unknown}, {placed(31, 1, 50, 50)});
+    EXPECT_FALSE(none.file);
+    EXPECT_TRUE(none.log.contains(QStringLiteral("所有印章签名失败")));
+}
+
+// Certificates that are expired, not yet valid or have a short RSA key sign
+// all the same, with a warning for the user.
+TEST_F(DigitalSigningTest, questionableCertificatesSignWithAWarning)
+{
+    const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 3);
+    struct Case {
+        QString name;
+        int bits, from, until;
+        QString warning;
+    };
+    const QList<Case> cases = {{QStringLiteral("expired"), 2048, -30, -1, QStringLiteral("证书已过期")},
+                               {QStringLiteral("future"), 2048, 5, 30, QStringLiteral("证书尚未生效")},
+                               {QStringLiteral("short"), 1024, -1, 30, QStringLiteral("1024 位 RSA 密钥")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const TestCertificate made =
+            makeTestCertificateWith(m_work.path(), c.name, kCertificatePassword, c.bits, c.from, c.until);
+        ASSERT_FALSE(made.pfx.isEmpty());
+        Certificate certificate;
+        certificate.id = 40 + int(m_certificates.size());
+        certificate.path = made.pfx;
+        certificate.password = kCertificatePassword;
+        m_certificates.append(certificate);
+        const Signed result = sign(pdf, {boundSeal(60, certificate.id)}, {placed(60, 1, 50, 50)});
+        ASSERT_TRUE(result.file);
+        EXPECT_TRUE(result.missing.isEmpty());
+        ASSERT_EQ(result.warnings.size(), 1) << result.warnings.join('\n').toStdString();
+        EXPECT_TRUE(result.warnings.first().contains(c.warning)) << result.warnings.first().toStdString();
+    }
 }
 
 TEST_F(DigitalSigningTest, zeroCoordinatesAndContinuousSlicesGetNoSignature)
 {
     const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 2);
     const Seal seal = boundSeal(41);
-    const auto result = SealGenerator::signPDF(
-        pdf, {seal},
-        {placed(41, 1, 0, 50), placed(41, 1, 50, 0), placed(41, 1, 100, 50, 0, true),
-         placed(41, 2, 100, 50, 0, true), placed(41, 2, 40, 40)},
-        false, QString());
+    const Signed signedDoc = sign(pdf, {seal},
+                                  {placed(41, 1, 0, 50), placed(41, 1, 50, 0), placed(41, 1, 100, 50, 0, true),
+                                   placed(41, 2, 100, 50, 0, true), placed(41, 2, 40, 40)});
+    const auto &result = signedDoc.file;
     ASSERT_TRUE(result);
     const ValidationReport report = validate(*result);
     ASSERT_EQ(report.signatures.size(), 1);
     EXPECT_EQ(report.signatures[0].name, QStringLiteral("Signature_1_40_40"));
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("跳过坐标为0的盖章位置: page=1")));
+    EXPECT_TRUE(signedDoc.log.contains(QStringLiteral("跳过坐标为0的盖章位置: page=1")));
     EXPECT_TRUE(redBounds(renderPage(*result, 1)).isEmpty());
 
-    // Only slices and zero coordinates: no signature at all, the caller keeps its file.
-    EXPECT_FALSE(SealGenerator::signPDF(pdf, {seal}, {placed(41, 1, 0, 50), placed(41, 2, 100, 50, 0, true)},
-                                       false, QString()));
+    // Only slices and zero coordinates: no signature at all, the caller keeps
+    // its file, and no interpreter was started for nothing.
+    const qsizetype commandsBefore = m_runner->commandLines().size();
+    const Signed none = sign(pdf, {seal}, {placed(41, 1, 0, 50), placed(41, 2, 100, 50, 0, true)});
+    EXPECT_FALSE(none.file);
+    EXPECT_TRUE(none.missing.isEmpty());
+    EXPECT_EQ(m_runner->commandLines().size(), commandsBefore);
 }
 
 TEST_F(DigitalSigningTest, appearanceOnARotatedOffsetPageLandsWhereTheSealShowsAndStandsUpright)
@@ -299,8 +386,7 @@ TEST_F(DigitalSigningTest, appearanceOnARotatedOffsetPageLandsWhereTheSealShowsA
     const QString pdf = makeFixturePdf(m_work.filePath(QStringLiteral("turned.pdf")), {turned, plain});
     const Seal seal = boundSeal(51);
     // Page 2 carries a seal turned 90 degrees counter-clockwise.
-    const auto result = SealGenerator::signPDF(
-        pdf, {seal}, {placed(51, 1, 25, 30), placed(51, 2, 50, 50, 90)}, false, QString());
+    const auto result = sign(pdf, {seal}, {placed(51, 1, 25, 30), placed(51, 2, 50, 50, 90)}).file;
     ASSERT_TRUE(result);
     EXPECT_EQ(validate(*result).signatures.size(), 2);
 
@@ -332,7 +418,7 @@ TEST_F(DigitalSigningTest, batchSealSignsItsSelectedPages)
     seal.printMode = kDoubleSided;
     seal.leftMargin = 100;
     seal.topMargin = 100;
-    const auto result = SealGenerator::signPDF(pdf, {seal}, {}, true, QString());
+    const auto result = sign(pdf, {seal}, {}, true).file;
     ASSERT_TRUE(result);
     const ValidationReport report = validate(*result);
     ASSERT_EQ(report.signatures.size(), 2);
@@ -352,16 +438,15 @@ TEST_F(DigitalSigningTest, passwordsStayOutOfCommandLinesLogsAndScriptsAndNothin
     ASSERT_EQ(runTool(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), kOwnerPassword,
                                                QStringLiteral("256"), QStringLiteral("--"), plain, encrypted}),
               0);
-    const auto result = SealGenerator::signPDF(encrypted, {boundSeal(71)}, {placed(71, 1, 50, 50)}, false,
-                                               kOwnerPassword);
-    ASSERT_TRUE(result);
+    const Signed signedDoc = sign(encrypted, {boundSeal(71)}, {placed(71, 1, 50, 50)}, false, kOwnerPassword);
+    ASSERT_TRUE(signedDoc.file);
 
     const QStringList commandLines = m_runner->commandLines();
     ASSERT_FALSE(commandLines.isEmpty());
     const QStringList scripts = m_runner->scripts();
     ASSERT_FALSE(scripts.isEmpty());
     QStringList texts = commandLines + scripts;
-    texts.append(generationLogText());
+    texts.append(signedDoc.log);
     QDirIterator logs(Folders::home() + QStringLiteral("/Logs"), QDir::Files);
     while (logs.hasNext()) {
         QFile file(logs.next());
@@ -372,23 +457,26 @@ TEST_F(DigitalSigningTest, passwordsStayOutOfCommandLinesLogsAndScriptsAndNothin
         EXPECT_FALSE(text.contains(kCertificatePassword)) << text.toStdString();
         EXPECT_FALSE(text.contains(kOwnerPassword)) << text.toStdString();
     }
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("PFX密码长度: %1").arg(kCertificatePassword.size())));
-    // The script runs with the interpreter the environment check found.
-    const QString python = SealGenerator::cachedPythonPath().value_or(QString());
+    // Not even the password's length.
+    EXPECT_FALSE(signedDoc.log.contains(QStringLiteral("PFX密码长度")));
+    // The script runs isolated with the interpreter the environment check found.
+    const QString python = PythonEnvironment::cachedPythonPath().value_or(QString());
     ASSERT_FALSE(python.isEmpty());
     EXPECT_TRUE(std::any_of(commandLines.cbegin(), commandLines.cend(), [&](const QString &line) {
-        return line.contains(QLatin1Char('\'') + python + QStringLiteral("' '")) &&
-               line.contains(QStringLiteral("sign_71_0.py"));
+        return line.startsWith(python + QStringLiteral(" -I ")) && line.contains(QStringLiteral("/sign_"));
     }));
-    // No script, processed image or intermediate is left in the temporary folder.
-    EXPECT_EQ(leftoverFiles(*result), QStringList());
+    // No script, job, processed image or intermediate is left in the temporary folder.
+    EXPECT_EQ(leftoverFiles(), QStringList());
 }
 
 TEST_F(DigitalSigningTest, aScriptThatCannotImportPyHankoFailsWithoutInstallingAnything)
 {
-    ASSERT_TRUE(preparePythonEnvironment());
-    const std::optional<QString> realPython = SealGenerator::cachedPythonPath();
-    const std::optional<QString> realPip = SealGenerator::cachedPipPath();
+    {
+        TestRun run;
+        ASSERT_TRUE(PythonEnvironment::prepare(run.context()));
+    }
+    const std::optional<QString> realPython = PythonEnvironment::cachedPythonPath();
+    const std::optional<QString> realPip = PythonEnvironment::cachedPipPath();
     // An interpreter without site packages cannot import pyHanko.
     const QString bare = m_work.filePath(QStringLiteral("bare-python"));
     QFile wrapper(bare);
@@ -396,19 +484,20 @@ TEST_F(DigitalSigningTest, aScriptThatCannotImportPyHankoFailsWithoutInstallingA
     wrapper.write("#!/bin/sh\nexec python3 -S \"$@\"\n");
     wrapper.close();
     wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    storePythonCache(bare, realPip);
+    PythonEnvironment::storeCache(bare, realPip);
 
     const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("doc.pdf")), 1);
-    const auto result = SealGenerator::signPDF(pdf, {boundSeal(81)}, {placed(81, 1, 50, 50)}, false, QString());
-    storePythonCache(realPython, realPip);
+    const Signed result = sign(pdf, {boundSeal(81)}, {placed(81, 1, 50, 50)});
+    PythonEnvironment::storeCache(realPython, realPip);
 
-    EXPECT_FALSE(result);
-    const QString log = generationLogText();
-    EXPECT_TRUE(log.contains(QStringLiteral("导入库失败: ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("位置 1 签名失败: ")));
+    EXPECT_FALSE(result.file);
+    EXPECT_TRUE(result.log.contains(QStringLiteral("导入库失败: ")));
+    EXPECT_TRUE(result.log.contains(QStringLiteral("位置 1 签名失败: ")));
+    ASSERT_EQ(result.missing.size(), 1);
+    EXPECT_TRUE(result.missing.first().contains(QStringLiteral("Python环境缺少签名所需的库")));
     for (const QString &line : m_runner->commandLines())
         EXPECT_FALSE(line.contains(QStringLiteral("install"))) << line.toStdString();
-    EXPECT_EQ(leftoverFiles(QString()), QStringList());
+    EXPECT_EQ(leftoverFiles(), QStringList());
 }
 
 TEST_F(DigitalSigningTest, twoSealsAtTheSamePointInAnOddlyNamedFolderBothGetValidSignatures)
@@ -419,8 +508,8 @@ TEST_F(DigitalSigningTest, twoSealsAtTheSamePointInAnOddlyNamedFolderBothGetVali
     Seal second = boundSeal(92);
     second.path = folder + QStringLiteral("/seal 'b'.png");
     makeSealPng(second.path);
-    const auto result = SealGenerator::signPDF(
-        pdf, {boundSeal(91), second}, {placed(91, 1, 50, 50), placed(92, 1, 50.4, 50.7)}, false, QString());
+    const Signed signedDoc = sign(pdf, {boundSeal(91), second}, {placed(91, 1, 50, 50), placed(92, 1, 50.4, 50.7)});
+    const auto &result = signedDoc.file;
     ASSERT_TRUE(result);
     const ValidationReport report = validate(*result);
     ASSERT_EQ(report.signatures.size(), 2);
@@ -428,12 +517,12 @@ TEST_F(DigitalSigningTest, twoSealsAtTheSamePointInAnOddlyNamedFolderBothGetVali
     EXPECT_EQ(report.signatures[1].name, QStringLiteral("Signature_0_50_50_2"));
     for (const SignatureReport &s : report.signatures)
         EXPECT_TRUE(s.intact && s.valid) << s.name.toStdString();
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("总共成功处理 2 个印章的数字签名")));
+    EXPECT_TRUE(signedDoc.log.contains(QStringLiteral("总共成功处理 2 个印章的数字签名")));
 }
 
 TEST_F(DigitalSigningTest, withoutCertificateBoundSealsNoInterpreterIsStartedAndNoAlertShown)
 {
-    SealGenerator::resetPythonCache();
+    PythonEnvironment::resetCache();
     auto presenter = std::make_shared<RecordingPresenter>();
     MessageBoxes::setPresenter(presenter);
     const QString pdf = makeA4Pdf(m_work.filePath(QStringLiteral("plain.pdf")), 2);
@@ -447,9 +536,9 @@ TEST_F(DigitalSigningTest, withoutCertificateBoundSealsNoInterpreterIsStartedAnd
     item.xPercentage = 50;
     item.yPercentage = 50;
 
-    EXPECT_FALSE(SealGenerator::signPDF(pdf, {seal}, {item}, false, QString()).has_value());
+    EXPECT_FALSE(sign(pdf, {seal}, {item}).file.has_value());
     EXPECT_TRUE(m_runner->commandLines().isEmpty()) << m_runner->commandLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(presenter->boxes().isEmpty());
-    EXPECT_FALSE(SealGenerator::cachedPythonPath().has_value());
+    EXPECT_FALSE(PythonEnvironment::cachedPythonPath().has_value());
     MessageBoxes::setPresenter(nullptr);
 }

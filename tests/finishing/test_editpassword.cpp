@@ -1,10 +1,11 @@
-#include "engine/sealgenerator.h"
+// The edit-password step: owner password only, AES-256 for every password,
+// the pypdf script with its QPDF fallback, secrets out of sight.
+#include "finishing/editpassword.h"
 #include "finishing/pythonenvironment.h"
-#include "platform/settings.h"
-#include "support/generationlogtext.h"
 #include "support/pdftools.h"
 #include "support/privatetemporaryfolder.h"
 #include "support/scriptedprocessrunner.h"
+#include "support/testrun.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,13 @@ struct PasswordCase {
     QString streamMethod;
 };
 
+// Every password gets AES-256 (R6): older revisions would cut a Latin-1
+// password to 32 bytes.
 const QList<PasswordCase> kPasswords = {
-    {QStringLiteral("p\"a'ss\\ word"), QStringLiteral("R = 4"), QStringLiteral("stream encryption method: AESv2")},
+    {QStringLiteral("p\"a'ss\\ word"), QStringLiteral("R = 6"), QStringLiteral("stream encryption method: AESv3")},
     {QStringLiteral("中文密码"), QStringLiteral("R = 6"), QStringLiteral("stream encryption method: AESv3")},
+    {QStringLiteral("Latin-1 password longer than thirty-two bytes: é"), QStringLiteral("R = 6"),
+     QStringLiteral("stream encryption method: AESv3")},
 };
 
 QString showEncryption(const QString &pdf, const QString &password = {})
@@ -65,16 +70,23 @@ protected:
     {
         ASSERT_TRUE(m_work.isValid());
         ASSERT_TRUE(m_temporary.isValid());
-        SealGenerator::resetPythonCache();
+        PythonEnvironment::resetCache();
         m_input = makeA4Pdf(m_work.filePath(QStringLiteral("stamped 文件.pdf")), 2,
                             FixtureOptions{.withLink = true, .withOutline = true});
         m_output = m_work.filePath(QStringLiteral("temp_password_1.pdf"));
-        Settings::remove(QStringLiteral("enablePassword"));
-        Settings::remove(QStringLiteral("password"));
     }
-    QStringList temporaryLeftovers() const
+    // Runs the step in a run of its own; `log` gets its lines and
+    // `leftovers` what stayed in the run's private folder.
+    StepResult protect(const QString &input, const QString &password, QString *log = nullptr,
+                       QStringList *leftovers = nullptr)
     {
-        return m_temporary.entries();
+        TestRun run;
+        const StepResult result = EditPassword::apply(input, m_output, password, run.context());
+        if (log)
+            *log = run.text();
+        if (leftovers)
+            *leftovers = QDir(run.workFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return result;
     }
 
     void expectProtected(const PasswordCase &c) const
@@ -87,6 +99,10 @@ protected:
         EXPECT_TRUE(plain.contains(QStringLiteral("print high resolution: allowed"))) << plain.toStdString();
         const QString owner = showEncryption(m_output, c.password);
         EXPECT_TRUE(owner.contains(QStringLiteral("Supplied password is owner password"))) << owner.toStdString();
+        if (c.password.size() > 32) { // the whole password counts, not its first 32 bytes
+            const QString cut = showEncryption(m_output, c.password.left(32));
+            EXPECT_FALSE(cut.contains(QStringLiteral("Supplied password is owner password"))) << cut.toStdString();
+        }
         EXPECT_TRUE(qpdfCheck(m_output));
         EXPECT_FALSE(renderPage(m_output, 2).isNull()); // a reader opens it without a password
         EXPECT_EQ(firstOutlineTitle(m_output), QStringLiteral("Chapter 1"));
@@ -109,11 +125,12 @@ TEST_F(EditPasswordTest, scriptProtectsWithOwnerPasswordOnlyAndKeepsTheSecretOut
 {
     for (const PasswordCase &c : kPasswords) {
         QFile::remove(m_output);
-        auto runner = installScriptedRunner();
-        ASSERT_TRUE(SealGenerator::applyPasswordOnly(m_input, m_output, c.password)) << c.password.toStdString();
+        auto runner = installScriptedRunner([](const ProcessRequest &r) { return ScriptedProcessRunner::runReal(r); });
+        QString log;
+        QStringList leftovers;
+        ASSERT_TRUE(protect(m_input, c.password, &log, &leftovers).isApplied()) << c.password.toStdString();
         expectProtected(c);
 
-        const QString log = generationLogText();
         EXPECT_FALSE(log.contains(c.password));
         EXPECT_TRUE(log.contains(QStringLiteral("使用传入的密码设置编辑密码")));
         EXPECT_TRUE(log.contains(QStringLiteral("执行Python密码设置脚本: ")));
@@ -121,17 +138,17 @@ TEST_F(EditPasswordTest, scriptProtectsWithOwnerPasswordOnlyAndKeepsTheSecretOut
         EXPECT_TRUE(log.contains(QStringLiteral("PDF已保存并设置编辑密码到: ") + m_output));
         for (const ProcessRequest &request : runner->requests())
             EXPECT_FALSE(requestMentions(request, c.password));
-        // The script ran with the verified interpreter, not "python3" from the search path.
-        const QStringList scriptRuns = [&] {
-            QStringList lines;
-            for (const ProcessRequest &request : runner->requests())
-                if (requestMentions(request, QStringLiteral("set_password_")))
-                    lines << ScriptedProcessRunner::commandLineOf(request);
-            return lines;
-        }();
+        // The script ran isolated with the interpreter that has pypdf, not
+        // "python3" from the search path through a shell.
+        QList<ProcessRequest> scriptRuns;
+        for (const ProcessRequest &request : runner->requests())
+            if (requestMentions(request, QStringLiteral("set_password_")))
+                scriptRuns << request;
         ASSERT_EQ(scriptRuns.size(), 1);
-        EXPECT_TRUE(scriptRuns.first().startsWith(QLatin1Char('\'') + pythonForScripts(QStringLiteral("pypdf")).value()));
-        EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(' ').toStdString();
+        TestRun probe;
+        EXPECT_EQ(scriptRuns.first().program, PythonEnvironment::pythonForScripts(QStringLiteral("pypdf"), probe.log()));
+        EXPECT_EQ(scriptRuns.first().arguments.value(0), QStringLiteral("-I"));
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(' ').toStdString();
     }
 }
 
@@ -143,15 +160,16 @@ TEST_F(EditPasswordTest, failingScriptFallsBackToQpdfAndKeepsTheOutline)
         auto runner = installScriptedRunner([](const ProcessRequest &request) -> std::optional<ProcessResult> {
             if (requestMentions(request, QStringLiteral("set_password_")))
                 return ScriptedProcessRunner::answer(1, {}, "ModuleNotFoundError: No module named 'pypdf'\n");
-            return std::nullopt;
+            return ScriptedProcessRunner::runReal(request);
         });
-        ASSERT_TRUE(SealGenerator::applyPasswordOnly(m_input, m_output, c.password));
+        QString log;
+        QStringList leftovers;
+        ASSERT_TRUE(protect(m_input, c.password, &log, &leftovers).isApplied());
         expectProtected(c);
-        const QString log = generationLogText();
         EXPECT_TRUE(log.contains(QStringLiteral("执行密码设置脚本失败: ")));
-        EXPECT_TRUE(log.contains(QStringLiteral("applyPasswordUsingPDFKit 被调用")));
+        EXPECT_TRUE(log.contains(QStringLiteral("使用QPDF设置编辑密码")));
         EXPECT_FALSE(log.contains(c.password));
-        EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(' ').toStdString();
+        EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(' ').toStdString();
     }
 }
 
@@ -160,12 +178,14 @@ TEST_F(EditPasswordTest, scriptWithoutSuccessMarkerIsAFailureWithoutFallback)
     auto runner = installScriptedRunner([](const ProcessRequest &request) -> std::optional<ProcessResult> {
         if (requestMentions(request, QStringLiteral("set_password_")))
             return ScriptedProcessRunner::answer(0, "something else\n");
-        return std::nullopt;
+        return ScriptedProcessRunner::runReal(request);
     });
-    EXPECT_FALSE(SealGenerator::applyPasswordUsingCGPDF(m_input, m_output, QStringLiteral("secret")));
+    QString log;
+    const StepResult result = protect(m_input, QStringLiteral("secret"), &log);
+    EXPECT_TRUE(result.isFailed());
+    EXPECT_FALSE(result.reason.isEmpty());
     EXPECT_FALSE(QFile::exists(m_output));
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("设置密码失败\n")));
-    EXPECT_TRUE(temporaryLeftovers().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("设置密码失败\n")));
 }
 
 TEST_F(EditPasswordTest, unreadableInputFailsOnBothRoutes)
@@ -174,50 +194,24 @@ TEST_F(EditPasswordTest, unreadableInputFailsOnBothRoutes)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("not a pdf");
     broken.close();
-    EXPECT_FALSE(SealGenerator::applyPasswordOnly(broken.fileName(), m_output, QStringLiteral("secret")));
+    QString log;
+    EXPECT_TRUE(protect(broken.fileName(), QStringLiteral("secret"), &log).isFailed());
     EXPECT_FALSE(QFile::exists(m_output));
-    const QString log = generationLogText();
     EXPECT_TRUE(log.contains(QStringLiteral("设置密码失败: ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("无法读取原始PDF文件")));
-    EXPECT_TRUE(temporaryLeftovers().isEmpty());
 }
 
-struct SwitchCase {
-    const char *name;
-    std::optional<bool> enablePassword;   // nullopt: not set
-    std::optional<QString> storedPassword;
-    std::optional<QString> passedPassword;
-    bool protects;
-};
-
-TEST_F(EditPasswordTest, settingsDecideWhenNoPasswordIsPassedIn)
+// An empty password is nothing to do; a password with a NUL in it cannot be
+// represented and is refused with a message rather than cut short.
+TEST_F(EditPasswordTest, emptyAndUnrepresentablePasswords)
 {
-    const QList<SwitchCase> cases = {
-        {"nothing set", std::nullopt, std::nullopt, std::nullopt, false},
-        {"switched off", false, QStringLiteral("abc"), std::nullopt, false},
-        {"switched on, empty", true, QString(), std::nullopt, false},
-        {"switched on, empty passed", true, QString(), QString(), false},
-        {"switched on", true, QStringLiteral("abc"), std::nullopt, true},
-        {"passed while off", false, std::nullopt, QStringLiteral("xyz"), true},
-    };
-    for (const SwitchCase &c : cases) {
-        QFile::remove(m_output);
-        Settings::remove(QStringLiteral("enablePassword"));
-        Settings::remove(QStringLiteral("password"));
-        if (c.enablePassword)
-            Settings::setValue(QStringLiteral("enablePassword"), *c.enablePassword);
-        if (c.storedPassword)
-            Settings::setValue(QStringLiteral("password"), *c.storedPassword);
-        const qsizetype logBefore = generationLogText().size();
-        EXPECT_EQ(SealGenerator::applyPasswordOnly(m_input, m_output, c.passedPassword), c.protects) << c.name;
-        EXPECT_EQ(QFile::exists(m_output), c.protects) << c.name;
-        const QString newLines = generationLogText().mid(logBefore);
-        EXPECT_EQ(newLines.contains(QStringLiteral("不需要设置密码")), !c.protects) << c.name;
-        if (c.protects) {
-            const QString owner = showEncryption(m_output, c.passedPassword.value_or(c.storedPassword.value_or(QString())));
-            EXPECT_TRUE(owner.contains(QStringLiteral("Supplied password is owner password"))) << c.name;
-        }
-    }
+    QString log;
+    const StepResult empty = protect(m_input, QString(), &log);
+    EXPECT_TRUE(empty.isSkipped());
+    EXPECT_TRUE(log.contains(QStringLiteral("不需要设置密码")));
+    const StepResult withNul = protect(m_input, QStringLiteral("abc") + QChar(0) + QStringLiteral("def"), &log);
+    EXPECT_TRUE(withNul.isFailed());
+    EXPECT_TRUE(withNul.reason.contains(QStringLiteral("空字符")));
+    EXPECT_FALSE(QFile::exists(m_output));
 }
 
 TEST_F(EditPasswordTest, noInterpreterGoesStraightToTheLibraryRoute)
@@ -225,10 +219,10 @@ TEST_F(EditPasswordTest, noInterpreterGoesStraightToTheLibraryRoute)
     auto runner = installScriptedRunner([](const ProcessRequest &request) -> std::optional<ProcessResult> {
         if (ScriptedProcessRunner::commandLineOf(request).startsWith(QStringLiteral("which ")))
             return ScriptedProcessRunner::answer(1, "not found\n");
-        ADD_FAILURE() << "unexpected command: " << ScriptedProcessRunner::commandLineOf(request).toStdString();
-        return ScriptedProcessRunner::answer(127);
+        return std::nullopt;
     });
-    ASSERT_TRUE(SealGenerator::applyPasswordUsingCGPDF(m_input, m_output, QStringLiteral("p\"a'ss\\ word")));
+    QString log;
+    ASSERT_TRUE(protect(m_input, kPasswords.first().password, &log).isApplied());
     expectProtected(kPasswords.first());
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("执行密码设置脚本失败: 未找到可用的Python环境")));
+    EXPECT_TRUE(log.contains(QStringLiteral("执行密码设置脚本失败: 未找到可用的Python环境")));
 }

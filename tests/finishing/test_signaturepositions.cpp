@@ -1,9 +1,9 @@
 // Signature positions of a seal (placed items, batch pages) and the box each
 // signature widget gets on its page.
-#include "engine/sealgenerator.h"
+#include "engine/pdfio.h"
 #include "finishing/signaturegeometry.h"
 #include "finishing/signaturepositions.h"
-#include "support/generationlogtext.h"
+#include "support/testrun.h"
 #include "support/pdftools.h"
 #include "support/recordbuilders.h"
 
@@ -39,7 +39,7 @@ Seal sealWithId(int64_t id)
 
 TEST(ManualSignaturePositions, keepsOwnNonContinuousItemsOnRealPagesAndSkipsZeroCoordinates)
 {
-    SealGenerator::startNewLogFile();
+    TestRun run;
     const Seal seal = sealWithId(7);
     const QList<SealedItem> items{
         placed(7, 1, 50, 50, 15),
@@ -51,21 +51,22 @@ TEST(ManualSignaturePositions, keepsOwnNonContinuousItemsOnRealPagesAndSkipsZero
         placed(7, 4, 40, -1),                 // y below 0
         placed(7, 3, 12.5, 87.25, -30),
     };
-    const auto positions = manualSignaturePositions(seal, items, fixedRandom({0.5}));
+    const auto positions = manualSignaturePositions(seal, items, fixedRandom({0.5}), run.log());
     const QList<SignaturePosition> expected{{1, 50, 50, true, 15}, {3, 12.5, 87.25, true, -30}};
     EXPECT_EQ(positions, expected);
-    const QString log = generationLogText();
+    const QString log = run.text();
     EXPECT_TRUE(log.contains(QStringLiteral("跳过坐标为0的盖章位置: page=2")));
     EXPECT_TRUE(log.contains(QStringLiteral("跳过坐标为0的盖章位置: page=4")));
 }
 
 TEST(ManualSignaturePositions, randomRotationReplacesTheItemsAngleWithinMinus100To100)
 {
+    TestRun run;
     Seal seal = sealWithId(3);
     seal.randomRotation = true;
     const QList<SealedItem> items{placed(3, 1, 50, 50, 15), placed(3, 2, 50, 50, 15),
                                   placed(3, 3, 50, 50, 15)};
-    const auto positions = manualSignaturePositions(seal, items, fixedRandom({0.0, 0.25, 0.9999}));
+    const auto positions = manualSignaturePositions(seal, items, fixedRandom({0.0, 0.25, 0.9999}), run.log());
     ASSERT_EQ(positions.size(), 3);
     EXPECT_DOUBLE_EQ(positions[0].rotation, -100.0);
     EXPECT_DOUBLE_EQ(positions[1].rotation, -50.0);
@@ -84,12 +85,13 @@ class BatchPages : public testing::TestWithParam<BatchCase> {};
 
 TEST_P(BatchPages, selectsPagesWithDoubleSidedSkipping)
 {
+    TestRun run;
     const BatchCase &c = GetParam();
     Seal seal = sealWithId(1);
     seal.batchSeal = true;
     seal.pageRange = c.pageRange;
     seal.printMode = c.printMode;
-    const auto positions = batchSignaturePositions(seal, c.pageCount, QSizeF(595, 842), fixedRandom({0.5}));
+    const auto positions = batchSignaturePositions(seal, c.pageCount, QSizeF(595, 842), fixedRandom({0.5}), run.log());
     QList<int> pages;
     for (const auto &p : positions)
         pages.append(p.page);
@@ -108,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BatchSignaturePositions, centreOfTheSealAtItsMarginsAsPercentagesOfTheFirstPage)
 {
+    TestRun run;
     Seal seal = sealWithId(1);
     seal.batchSeal = true;
     seal.pageRange = QStringLiteral("1");
@@ -115,7 +118,7 @@ TEST(BatchSignaturePositions, centreOfTheSealAtItsMarginsAsPercentagesOfTheFirst
     seal.topMargin = 200;
     seal.width = 120;
     seal.height = 80;
-    const auto positions = batchSignaturePositions(seal, 3, QSizeF(400, 800), fixedRandom({0.5}));
+    const auto positions = batchSignaturePositions(seal, 3, QSizeF(400, 800), fixedRandom({0.5}), run.log());
     ASSERT_EQ(positions.size(), 1);
     EXPECT_DOUBLE_EQ(positions[0].x, (100 + 60) / 400.0 * 100);
     EXPECT_DOUBLE_EQ(positions[0].y, (200 + 40) / 800.0 * 100);
@@ -125,6 +128,7 @@ TEST(BatchSignaturePositions, centreOfTheSealAtItsMarginsAsPercentagesOfTheFirst
 
 TEST(BatchSignaturePositions, randomRotationAndOffsetsStayInTheirRanges)
 {
+    TestRun run;
     Seal seal = sealWithId(1);
     seal.batchSeal = true;
     seal.pageRange = QStringLiteral("1-2");
@@ -136,7 +140,7 @@ TEST(BatchSignaturePositions, randomRotationAndOffsetsStayInTheirRanges)
     seal.randomPosition = true;
     // Per page: angle, dx, dy.
     const auto positions = batchSignaturePositions(
-        seal, 2, QSizeF(500, 1000), fixedRandom({0.0, 0.0, 0.9999, 1.0 - 1e-12, 0.5, 0.0}));
+        seal, 2, QSizeF(500, 1000), fixedRandom({0.0, 0.0, 0.9999, 1.0 - 1e-12, 0.5, 0.0}), run.log());
     ASSERT_EQ(positions.size(), 2);
     EXPECT_DOUBLE_EQ(positions[0].rotation, -100);
     EXPECT_DOUBLE_EQ(positions[0].x, (150 - 50) / 500.0 * 100);
@@ -149,15 +153,16 @@ TEST(BatchSignaturePositions, randomRotationAndOffsetsStayInTheirRanges)
 
 TEST(BatchSignaturePositions, noPageSizeMeansNoBatchPositions)
 {
-    SealGenerator::startNewLogFile();
+    TestRun run;
     Seal seal = sealWithId(1);
     seal.batchSeal = true;
-    EXPECT_TRUE(batchSignaturePositions(seal, 3, std::nullopt, fixedRandom({0.5})).isEmpty());
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("无法获取PDF页面尺寸，跳过批量盖章")));
+    EXPECT_TRUE(batchSignaturePositions(seal, 3, std::nullopt, fixedRandom({0.5}), run.log()).isEmpty());
+    EXPECT_TRUE(run.text().contains(QStringLiteral("无法获取PDF页面尺寸，跳过批量盖章")));
 }
 
 TEST(CollectSignaturePositions, batchPercentagesComeFromTheFirstPageWhenPagesDiffer)
 {
+    TestRun run;
     QTemporaryDir dir;
     FixturePage small;
     small.mediaBox = QRectF(0, 0, 400, 500);
@@ -172,7 +177,7 @@ TEST(CollectSignaturePositions, batchPercentagesComeFromTheFirstPageWhenPagesDif
     seal.width = 80;
     seal.height = 100;
     const QList<SealedItem> items{placed(5, 2, 30, 60)};
-    const auto positions = collectSignaturePositions(pdf, seal, items, false, fixedRandom({0.5}));
+    const auto positions = collectSignaturePositions(pdf, seal, items, false, run.log(), fixedRandom({0.5}));
     const QList<SignaturePosition> expected{
         {2, 30, 60, true, 0}, {1, 20, 20, true, 0}, {2, 20, 20, true, 0}};
     EXPECT_EQ(positions, expected);
@@ -180,16 +185,16 @@ TEST(CollectSignaturePositions, batchPercentagesComeFromTheFirstPageWhenPagesDif
 
 TEST(CollectSignaturePositions, aSealWithoutBatchSettingsOnlyHasItsPlacedItems)
 {
-    SealGenerator::startNewLogFile();
+    TestRun run;
     QTemporaryDir dir;
     const QString pdf = makeA4Pdf(dir.filePath(QStringLiteral("a4.pdf")), 3);
     const Seal seal = sealWithId(5);
     const auto positions =
-        collectSignaturePositions(pdf, seal, {placed(5, 2, 30, 60)}, true, fixedRandom({0.5}));
+        collectSignaturePositions(pdf, seal, {placed(5, 2, 30, 60)}, true, run.log(), fixedRandom({0.5}));
     EXPECT_EQ(positions, (QList<SignaturePosition>{{2, 30, 60, true, 0}}));
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("不是批量盖章，跳过批量位置收集")));
-    EXPECT_EQ(pdfPageCount(pdf), 3);
-    EXPECT_EQ(pdfPageCount(dir.filePath(QStringLiteral("missing.pdf"))), 0);
+    EXPECT_TRUE(run.text().contains(QStringLiteral("不是批量盖章，跳过批量位置收集")));
+    EXPECT_EQ(PdfIo::pageCount(pdf), 3);
+    EXPECT_FALSE(PdfIo::pageCount(dir.filePath(QStringLiteral("missing.pdf"))));
 }
 
 struct BoxCase {
@@ -249,12 +254,12 @@ TEST(PageGeometryOf, readsTheBoxesAndRotationOfTheAskedPage)
     turned.cropBox = QRectF(120, 60, 300, 500);
     turned.rotate = 270;
     const QString pdf = makeFixturePdf(dir.filePath(QStringLiteral("g.pdf")), {plain, turned});
-    const auto geometry = pageGeometryOf(pdf, 2);
+    const auto geometry = PdfIo::pageGeometryOf(pdf, 2);
     ASSERT_TRUE(geometry);
     EXPECT_EQ(geometry->rotation(), 270);
     EXPECT_EQ(geometry->visibleBox(), QRectF(120, 60, 300, 500));
     EXPECT_EQ(geometry->size(), QSizeF(500, 300));
-    EXPECT_FALSE(pageGeometryOf(pdf, 3));
-    EXPECT_FALSE(pageGeometryOf(pdf, 0));
-    EXPECT_FALSE(pageGeometryOf(dir.filePath(QStringLiteral("none.pdf")), 1));
+    EXPECT_FALSE(PdfIo::pageGeometryOf(pdf, 3));
+    EXPECT_FALSE(PdfIo::pageGeometryOf(pdf, 0));
+    EXPECT_FALSE(PdfIo::pageGeometryOf(dir.filePath(QStringLiteral("none.pdf")), 1));
 }

@@ -1,7 +1,7 @@
-#include "engine/sealgenerator.h"
 #include "finishing/glyphoutlines.h"
-#include "platform/settings.h"
+#include "finishing/watermark.h"
 #include "support/pdftools.h"
+#include "support/testrun.h"
 
 #include <gtest/gtest.h>
 
@@ -23,28 +23,22 @@ namespace {
 const QString kText = QStringLiteral("内部资料 仅供参考");
 constexpr double kRootHalf = 0.70710678118654752;
 
-// The run log's lines written since construction.
-class LogTail {
-public:
-    LogTail()
-    {
-        SealGenerator::log(QStringLiteral("-- test start --"));
-        m_path = SealGenerator::currentLogFile().value_or(QString());
-        m_offset = QFile(m_path).size();
-    }
-    QString text() const
-    {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        file.seek(m_offset);
-        return QString::fromUtf8(file.readAll());
-    }
-
-private:
-    QString m_path;
-    qint64 m_offset = 0;
-};
+// Runs the step in a run of its own; `log` gets what it logged.
+StepResult watermark(const QString &input, const QString &output, int type, const QString &text,
+                     const QString &image, QString *log = nullptr,
+                     WatermarkFrequency frequency = WatermarkFrequency::EveryPage)
+{
+    WatermarkOptions options;
+    options.type = WatermarkOptions::typeFromSetting(type);
+    options.text = text;
+    options.imagePath = image;
+    options.frequency = frequency;
+    TestRun run;
+    const StepResult result = Watermark::apply(input, output, options, run.context());
+    if (log)
+        *log = run.text();
+    return result;
+}
 
 // Pages of several sizes and geometries; the watermark must sit on each as
 // the reader shows it.
@@ -80,6 +74,16 @@ QString makeMarkedImage(const QString &path, int width, int height)
 }
 
 bool isPinkish(QRgb c) { return qRed(c) - qGreen(c) > 60 && qRed(c) - qBlue(c) > 60; }
+
+// Share of the page's pixels that are the text watermark's ink.
+double watermarkInkOn(const QImage &page)
+{
+    qint64 ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ink += isPinkish(page.pixel(x, y));
+    return double(ink) / double(page.width() * page.height());
+}
 bool isFullRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
 
 // Checks the text watermark on one rendered page: pinkish ink only in a band
@@ -167,13 +171,6 @@ void expectImageWatermark(const QImage &page, double imageAspect, const QString 
     EXPECT_LT(meanRed, 150);
 }
 
-void setWatermarkSettings(int type, const QString &text, const QString &imagePath)
-{
-    Settings::setValue(QStringLiteral("watermarkType"), type);
-    Settings::setValue(QStringLiteral("watermarkText"), text);
-    Settings::setValue(QStringLiteral("watermarkImagePath"), imagePath);
-}
-
 QString pdfString(QPDFObjectHandle object)
 {
     return object.isString() ? QString::fromStdString(object.getUTF8Value()) : QString();
@@ -184,7 +181,6 @@ protected:
     void TearDown() override
     {
         GlyphOutlines::overrideCandidateFontPaths(std::nullopt);
-        setWatermarkSettings(0, {}, {});
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
@@ -197,8 +193,8 @@ TEST_F(WatermarkTest, textWatermarkRunsDiagonallyThroughTheCentreOfEveryPageAsSh
 {
     const QString input = makeFixturePdf(path(QStringLiteral("in.pdf")), mixedPages());
     const QString output = path(QStringLiteral("out.pdf"));
-    LogTail log;
-    ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 1, kText, {}));
+    QString log;
+    ASSERT_TRUE(watermark(input, output, 1, kText, {}, &log).isApplied());
     QString check;
     EXPECT_TRUE(qpdfCheck(output, &check)) << check.toStdString();
     const QStringList names = {QStringLiteral("A4"), QStringLiteral("offset media box, /Rotate 90"),
@@ -206,8 +202,8 @@ TEST_F(WatermarkTest, textWatermarkRunsDiagonallyThroughTheCentreOfEveryPageAsSh
     for (int page = 1; page <= names.size(); ++page)
         expectTextWatermark(renderPage(output, page), names[page - 1]);
 
-    const QString lines = log.text();
-    EXPECT_TRUE(lines.contains(QStringLiteral("applyWatermarkUsingCGPDFNoPassword 被调用")));
+    const QString lines = log;
+    EXPECT_TRUE(lines.contains(QStringLiteral("开始添加水印")));
     EXPECT_TRUE(lines.contains(QStringLiteral("PDF页数: 4")));
     EXPECT_TRUE(lines.contains(QStringLiteral("开始添加文字水印: '") + kText + QStringLiteral("', 页面大小: ")));
     EXPECT_EQ(lines.count(QStringLiteral("文字水印添加完成")), 4);
@@ -224,7 +220,7 @@ TEST_F(WatermarkTest, textReadsFromUpperLeftToLowerRight)
     const QString input = makeFixturePdf(path(QStringLiteral("in.pdf")), mixedPages());
     const QString output = path(QStringLiteral("out.pdf"));
     const QString text = QStringLiteral("机密文件　　　　"); // four ideographic spaces
-    ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 1, text, {}));
+    ASSERT_TRUE(watermark(input, output, 1, text, {}).isApplied());
     for (int pageNumber = 1; pageNumber <= 4; ++pageNumber) {
         SCOPED_TRACE(pageNumber);
         const QImage page = renderPage(output, pageNumber);
@@ -253,15 +249,15 @@ TEST_F(WatermarkTest, imageWatermarkIsAThirdOfThePageWideCentredTurnedAndHalfTra
     for (const auto &image : images) {
         const QString imagePath = makeMarkedImage(path(image.name), image.width, image.height);
         const QString output = path(QStringLiteral("out-") + image.name + QStringLiteral(".pdf"));
-        LogTail log;
-        ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 2, {}, imagePath));
+        QString log;
+        ASSERT_TRUE(watermark(input, output, 2, {}, imagePath, &log).isApplied());
         QString check;
         EXPECT_TRUE(qpdfCheck(output, &check)) << check.toStdString();
         for (int page = 1; page <= 4; ++page)
             expectImageWatermark(renderPage(output, page), double(image.height) / image.width,
                                  image.name + QStringLiteral(" page %1").arg(page));
         for (int page = 1; page <= 4; ++page)
-            EXPECT_TRUE(log.text().contains(QStringLiteral("添加图片水印到第 %1 页").arg(page)));
+            EXPECT_TRUE(log.contains(QStringLiteral("添加图片水印到第 %1 页").arg(page)));
     }
 }
 
@@ -272,7 +268,7 @@ TEST_F(WatermarkTest, squareImageOnA4Is198PointsWide)
     const QString input = makeA4Pdf(path(QStringLiteral("a4.pdf")), 1);
     const QString imagePath = makeMarkedImage(path(QStringLiteral("square.png")), 64, 64);
     const QString output = path(QStringLiteral("out.pdf"));
-    ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 2, {}, imagePath));
+    ASSERT_TRUE(watermark(input, output, 2, {}, imagePath).isApplied());
     const QImage page = renderPage(output, 1, 216);
     ASSERT_EQ(page.width(), 1785);
     const int row = page.height() / 2;
@@ -315,7 +311,7 @@ TEST_F(WatermarkTest, linksOutlineAndMetadataSurvive)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         const QString output = path(QStringLiteral("out%1.pdf").arg(c.type));
-        ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, c.type, c.text, c.image));
+        ASSERT_TRUE(watermark(input, output, c.type, c.text, c.image).isApplied());
         QString check;
         EXPECT_TRUE(qpdfCheck(output, &check)) << check.toStdString();
 
@@ -352,7 +348,7 @@ TEST_F(WatermarkTest, oneXObjectIsSharedByAllPages)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
         const QString output = path(QStringLiteral("out%1.pdf").arg(c.type));
-        ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, c.type, c.text, c.image));
+        ASSERT_TRUE(watermark(input, output, c.type, c.text, c.image).isApplied());
         QPDF pdf;
         pdf.processFile(QFile::encodeName(output).constData());
         QSet<QString> shared;
@@ -372,7 +368,10 @@ TEST_F(WatermarkTest, oneXObjectIsSharedByAllPages)
     }
 }
 
-TEST_F(WatermarkTest, unusableImageLeavesThePagesUnchangedAndSucceeds)
+// A watermark the user asked for that cannot be drawn (image gone or not an
+// image, no CJK font) is a failed step with its reason: the chain keeps its
+// input and reports the watermark missing. Nothing is written.
+TEST_F(WatermarkTest, unusableImageOrFontFailsWithTheReason)
 {
     const QString input = makeFixturePdf(path(QStringLiteral("in.pdf")), mixedPages());
     const QString notAnImage = path(QStringLiteral("broken.png"));
@@ -380,45 +379,44 @@ TEST_F(WatermarkTest, unusableImageLeavesThePagesUnchangedAndSucceeds)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not an image");
     file.close();
+    const QString output = path(QStringLiteral("out.pdf"));
     for (const QString &imagePath : {path(QStringLiteral("missing.png")), notAnImage}) {
         SCOPED_TRACE(imagePath.toStdString());
-        const QString output = path(QStringLiteral("out.pdf"));
-        QFile::remove(output);
-        LogTail log;
-        ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 2, {}, imagePath));
-        EXPECT_TRUE(qpdfCheck(output));
-        EXPECT_EQ(log.text().count(QStringLiteral("加载水印图片失败: ") + imagePath), 4);
-        for (int page = 1; page <= 4; ++page)
-            EXPECT_EQ(renderPage(output, page), renderPage(input, page)) << page;
+        QString log;
+        const StepResult result = watermark(input, output, 2, {}, imagePath, &log);
+        EXPECT_TRUE(result.isFailed());
+        EXPECT_TRUE(result.reason.startsWith(QStringLiteral("水印图片无法使用"))) << result.reason.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("加载水印图片失败: ") + imagePath));
+        EXPECT_FALSE(QFile::exists(output));
     }
-}
 
-TEST_F(WatermarkTest, missingCjkFontLeavesThePagesUnchangedWithALogLine)
-{
     GlyphOutlines::overrideCandidateFontPaths(QStringList{path(QStringLiteral("none.ttc"))});
-    const QString input = makeA4Pdf(path(QStringLiteral("in.pdf")), 2);
-    const QString output = path(QStringLiteral("out.pdf"));
-    LogTail log;
-    ASSERT_TRUE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 1, kText, {}));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("无法创建字体")));
-    for (int page = 1; page <= 2; ++page)
-        EXPECT_EQ(renderPage(output, page), renderPage(input, page)) << page;
+    QString log;
+    const StepResult noFont = watermark(input, output, 1, kText, {}, &log);
+    EXPECT_TRUE(noFont.isFailed());
+    EXPECT_EQ(noFont.reason, QStringLiteral("未找到中文字体"));
+    EXPECT_TRUE(log.contains(QStringLiteral("无法创建字体")));
+    EXPECT_FALSE(QFile::exists(output));
 }
 
-TEST_F(WatermarkTest, settingsChooseTheWatermark)
+// The frequency counts the document's pages: every second page is 1, 3, 5;
+// every third page 1, 4.
+TEST_F(WatermarkTest, frequencyChoosesThePages)
 {
-    const QString input = makeA4Pdf(path(QStringLiteral("in.pdf")), 1);
-    const QString imagePath = makeMarkedImage(path(QStringLiteral("mark.png")), 40, 40);
-
-    setWatermarkSettings(1, kText, imagePath);
-    const QString textOut = path(QStringLiteral("text.pdf"));
-    ASSERT_TRUE(SealGenerator::applyWatermarkOnly(input, textOut));
-    expectTextWatermark(renderPage(textOut, 1), QStringLiteral("type 1"));
-
-    setWatermarkSettings(2, kText, imagePath);
-    const QString imageOut = path(QStringLiteral("image.pdf"));
-    ASSERT_TRUE(SealGenerator::applyWatermarkOnly(input, imageOut));
-    expectImageWatermark(renderPage(imageOut, 1), 1.0, QStringLiteral("type 2"));
+    const QString input = makeA4Pdf(path(QStringLiteral("in.pdf")), 6);
+    const struct {
+        WatermarkFrequency frequency;
+        QList<int> pages;
+    } cases[] = {{WatermarkFrequency::EveryPage, {1, 2, 3, 4, 5, 6}},
+                 {WatermarkFrequency::EverySecondPage, {1, 3, 5}},
+                 {WatermarkFrequency::EveryThirdPage, {1, 4}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.frequency));
+        const QString output = path(QStringLiteral("out-%1.pdf").arg(int(c.frequency)));
+        ASSERT_TRUE(watermark(input, output, 1, kText, {}, nullptr, c.frequency).isApplied());
+        for (int page = 1; page <= 6; ++page)
+            EXPECT_EQ(watermarkInkOn(renderPage(output, page, 36)) > 0.002, c.pages.contains(page)) << page;
+    }
 }
 
 TEST_F(WatermarkTest, nothingToApplyWritesNothing)
@@ -432,20 +430,16 @@ TEST_F(WatermarkTest, nothingToApplyWritesNothing)
                  {-1, kText, imagePath}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
-        setWatermarkSettings(c.type, c.text, c.image);
         const QString output = path(QStringLiteral("out.pdf"));
-        LogTail log;
-        EXPECT_FALSE(SealGenerator::applyWatermarkOnly(input, output));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("不需要添加水印")));
+        QString log;
+        EXPECT_TRUE(watermark(input, output, c.type, c.text, c.image, &log).isSkipped());
+        EXPECT_TRUE(log.contains(QStringLiteral("不需要添加水印")));
         EXPECT_FALSE(QFile::exists(output));
     }
-    // Absent settings mean no watermark.
-    Settings::remove(QStringLiteral("watermarkType"));
-    LogTail log;
-    EXPECT_FALSE(SealGenerator::applyWatermarkOnly(input, path(QStringLiteral("out.pdf"))));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("不需要添加水印")));
 }
 
+// The input is read first: an unreadable input is a failure with its own
+// line, also when no watermark is configured.
 TEST_F(WatermarkTest, unreadableInputFails)
 {
     const QString textFile = path(QStringLiteral("notes.pdf"));
@@ -453,20 +447,20 @@ TEST_F(WatermarkTest, unreadableInputFails)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("just some text");
     file.close();
-    setWatermarkSettings(1, kText, {});
     for (const QString &input : {textFile, path(QStringLiteral("missing.pdf"))}) {
-        SCOPED_TRACE(input.toStdString());
-        const QString output = path(QStringLiteral("out.pdf"));
-        LogTail log;
-        EXPECT_FALSE(SealGenerator::applyWatermarkOnly(input, output));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("无法读取原始PDF文件")));
-        EXPECT_FALSE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 1, kText, {}));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("无法打开PDF文件")));
-        EXPECT_FALSE(QFile::exists(output));
+        for (int type : {1, 0}) {
+            SCOPED_TRACE(input.toStdString() + " type " + std::to_string(type));
+            const QString output = path(QStringLiteral("out.pdf"));
+            QString log;
+            EXPECT_TRUE(watermark(input, output, type, kText, {}, &log).isFailed());
+            EXPECT_TRUE(log.contains(QStringLiteral("无法读取原始PDF文件")));
+            EXPECT_FALSE(log.contains(QStringLiteral("不需要添加水印")));
+            EXPECT_FALSE(QFile::exists(output));
+        }
     }
 }
 
-TEST_F(WatermarkTest, documentWithoutPagesFails)
+TEST_F(WatermarkTest, documentWithoutPagesIsSkipped)
 {
     const QString input = path(QStringLiteral("empty.pdf"));
     {
@@ -476,11 +470,10 @@ TEST_F(WatermarkTest, documentWithoutPagesFails)
         QPDFWriter writer(pdf, writerPath.constData());
         writer.write();
     }
-    setWatermarkSettings(1, kText, {});
     const QString output = path(QStringLiteral("out.pdf"));
-    LogTail log;
-    EXPECT_FALSE(SealGenerator::applyWatermarkOnly(input, output));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("PDF没有页面")));
+    QString log;
+    EXPECT_FALSE(watermark(input, output, 1, kText, {}, &log).isApplied());
+    EXPECT_TRUE(log.contains(QStringLiteral("PDF没有页面")));
     EXPECT_FALSE(QFile::exists(output));
 }
 
@@ -488,8 +481,8 @@ TEST_F(WatermarkTest, unwritableOutputFails)
 {
     const QString input = makeA4Pdf(path(QStringLiteral("in.pdf")), 1);
     const QString output = path(QStringLiteral("no-such-folder/out.pdf"));
-    LogTail log;
-    EXPECT_FALSE(SealGenerator::applyWatermarkUsingCGPDFNoPassword(input, output, 1, kText, {}));
-    EXPECT_TRUE(log.text().contains(QStringLiteral("无法创建输出PDF")));
+    QString log;
+    EXPECT_TRUE(watermark(input, output, 1, kText, {}, &log).isFailed());
+    EXPECT_TRUE(log.contains(QStringLiteral("无法创建输出PDF")));
     EXPECT_FALSE(QFile::exists(output));
 }

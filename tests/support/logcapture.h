@@ -1,33 +1,20 @@
 #pragma once
 
-// Captures what the engine logs: the messages written to the current run's
-// log file while an action runs, without their "[date time] " prefix.
+// What a run logged, for tests: the messages (without their "[date time] "
+// prefix) of every file a RunLog wrote. A message may span several lines (a
+// child's log quoted whole): a line without the prefix continues the
+// previous message.
 
-#include "engine/sealgenerator.h"
-
-#include <gtest/gtest.h>
+#include "engine/runlog.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
-template<typename Action>
-QStringList loggedMessages(Action action)
+inline QStringList messagesOfText(const QString &text)
 {
-    SealGenerator::startNewLogFile();
-    const QString path = *SealGenerator::currentLogFile();
-    const qint64 before = QFileInfo(path).size();
-    action();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    file.seek(before);
     QStringList messages;
-    const QStringList lines =
-        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : lines) {
-        // A message may span several lines (a child's log quoted whole):
-        // a line without the "[date time] " prefix continues the previous one.
         if (!line.startsWith(QLatin1Char('[')) && !messages.isEmpty()) {
             messages.last() += QLatin1Char('\n') + line;
             continue;
@@ -36,4 +23,26 @@ QStringList loggedMessages(Action action)
         messages.append(cut < 0 ? line : line.mid(cut + 2));
     }
     return messages;
+}
+
+// Every message `log` has written so far (flushed first).
+inline QStringList loggedMessages(RunLog &log)
+{
+    log.flush();
+    QString text;
+    for (const QString &path : log.files()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromUtf8(file.readAll());
+    }
+    return messagesOfText(text);
+}
+
+// The messages `log` has written, each followed by a line break.
+inline QString loggedText(RunLog &log)
+{
+    QString text;
+    for (const QString &message : loggedMessages(log))
+        text += message + QLatin1Char('\n');
+    return text;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 // A ProcessRunner for tests: records every request and lets a handler answer
-// it; requests the handler leaves alone (returns nullopt) run for real.
+// it. A request the handler leaves alone (returns nullopt), or any request
+// when there is no handler, fails the test and does not run: a test says
+// which programs may really run by answering with runReal(request).
 // Install with installScriptedRunner(); the real runner is restored when the
 // returned guard goes out of scope.
 
 #include "platform/process.h"
+
+#include <gtest/gtest.h>
 
 #include <QList>
 
@@ -30,7 +34,17 @@ public:
             if (auto answer = m_handler(request))
                 return *answer;
         }
-        return m_real.run(request);
+        ADD_FAILURE() << "unexpected command: " << commandLineOf(request).toStdString();
+        ProcessResult refused;
+        refused.errorText = QStringLiteral("not expected by the test");
+        return refused;
+    }
+
+    // Runs `request` with the real runner (for handlers that let it through).
+    static ProcessResult runReal(const ProcessRequest &request)
+    {
+        SystemProcessRunner real;
+        return real.run(request);
     }
 
     QList<ProcessRequest> requests() const
@@ -60,7 +74,6 @@ public:
 
 private:
     Handler m_handler;
-    SystemProcessRunner m_real;
     mutable std::mutex m_mutex;
     QList<ProcessRequest> m_requests;
 };

@@ -25,6 +25,41 @@ TestCertificate makeTestCertificate(const QString &folder, const QString &passwo
     return certificate;
 }
 
+TestCertificate makeTestCertificateWith(const QString &folder, const QString &name, const QString &password,
+                                        int keyBits, int validFromDays, int validUntilDays)
+{
+    static const QString script = QStringLiteral(R"PY(import sys, datetime
+from cryptography import x509
+from cryptography.x509.oid import NameOID
+from cryptography.hazmat.primitives import hashes, serialization
+from cryptography.hazmat.primitives.asymmetric import rsa
+from cryptography.hazmat.primitives.serialization import pkcs12
+pem_path, pfx_path, password, bits, start, end = sys.argv[1:7]
+key = rsa.generate_private_key(public_exponent=65537, key_size=int(bits))
+name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Tessaro Test Seal")])
+now = datetime.datetime.now(datetime.timezone.utc)
+cert = (x509.CertificateBuilder().subject_name(name).issuer_name(name).public_key(key.public_key())
+        .serial_number(x509.random_serial_number())
+        .not_valid_before(now + datetime.timedelta(days=int(start)))
+        .not_valid_after(now + datetime.timedelta(days=int(end)))
+        .sign(key, hashes.SHA256()))
+open(pem_path, 'wb').write(cert.public_bytes(serialization.Encoding.PEM))
+open(pfx_path, 'wb').write(pkcs12.serialize_key_and_certificates(
+    b"test", key, cert, None, serialization.BestAvailableEncryption(password.encode('utf-8'))))
+)PY");
+    TestCertificate certificate{folder + QLatin1Char('/') + name + QStringLiteral(".pem"),
+                                folder + QLatin1Char('/') + name + QStringLiteral(".pfx")};
+    QString output;
+    if (runTool(QStringLiteral("python3"),
+                {QStringLiteral("-c"), script, certificate.pem, certificate.pfx, password, QString::number(keyBits),
+                 QString::number(validFromDays), QString::number(validUntilDays)},
+                &output) != 0) {
+        ADD_FAILURE() << output.toStdString();
+        return {};
+    }
+    return certificate;
+}
+
 ValidationReport validateSignatures(const QString &pdf, const QString &trustedPem)
 {
     static const QString script = QStringLiteral(R"PY(import sys

@@ -14,6 +14,12 @@ struct TestCertificate {
 // CN "Tessaro Test Seal". Empty paths on failure.
 TestCertificate makeTestCertificate(const QString &folder, const QString &password);
 
+// A certificate with an RSA key of `keyBits` that is valid from
+// `validFromDays` to `validUntilDays` days from now (negative: in the past),
+// made with Python's cryptography package. Files named after `name`.
+TestCertificate makeTestCertificateWith(const QString &folder, const QString &name, const QString &password,
+                                        int keyBits, int validFromDays, int validUntilDays);
+
 struct SignatureReport {
     QString name;
     bool intact = false;

@@ -1,13 +1,12 @@
 // The finishing chain: watermark, edit password and signature in order, each
 // falling back to the previous file, and nothing left behind afterwards.
-#include "engine/sealgenerator.h"
+#include "generation/finishingchain.h"
+#include "generation/stampingrun.h"
 #include "platform/folders.h"
-#include "platform/settings.h"
-#include "store/databasemanager.h"
-#include "support/logcapture.h"
 #include "support/pdftools.h"
 #include "support/privatetemporaryfolder.h"
 #include "support/testcertificates.h"
+#include "support/testrun.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +33,18 @@ struct ChainCase {
     bool encrypted;
     int signatures;
     QStringList expectedLines;
+    QStringList expectedMissing; // beginnings of the lines reported missing
 };
 
 void PrintTo(const ChainCase &c, std::ostream *os) { *os << c.name; }
 
-class FinishingChain : public testing::TestWithParam<ChainCase> {
+class FinishingSteps : public testing::TestWithParam<ChainCase> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_work.isValid());
         ASSERT_TRUE(m_temp.isValid());
     }
-    void TearDown() override
-    {
-        for (const char *key : {"watermarkType", "watermarkText", "enablePassword", "password"})
-            Settings::remove(QString::fromLatin1(key));
-    }
-
     // Fraction of pinkish-red pixels on page 1: the text watermark's ink.
     static double watermarkInk(const QString &pdf)
     {
@@ -68,13 +62,15 @@ protected:
     PrivateTemporaryFolder m_temp;
 };
 
-TEST_P(FinishingChain, appliesEachStepThatAppliesAndFallsBackOtherwise)
+TEST_P(FinishingSteps, appliesEachStepThatAppliesAndFallsBackOtherwise)
 {
     const ChainCase &c = GetParam();
-    Settings::setValue(QStringLiteral("watermarkType"), c.watermarkType);
-    Settings::setValue(QStringLiteral("watermarkText"), QString::fromUtf8(c.watermarkText));
-    Settings::setValue(QStringLiteral("enablePassword"), c.enablePassword);
-    Settings::setValue(QStringLiteral("password"), QString::fromUtf8(c.password));
+    RunOptions options;
+    options.mode = c.batchMode ? RunMode::Batch : RunMode::SingleDocument;
+    options.watermark.type = WatermarkOptions::typeFromSetting(c.watermarkType);
+    options.watermark.text = QString::fromUtf8(c.watermarkText);
+    options.editPasswordEnabled = c.enablePassword;
+    options.editPassword = QString::fromUtf8(c.password);
 
     const TestCertificate certificate = makeTestCertificate(m_work.path(), QStringLiteral("pfx pass"));
     ASSERT_FALSE(certificate.pfx.isEmpty());
@@ -82,7 +78,8 @@ TEST_P(FinishingChain, appliesEachStepThatAppliesAndFallsBackOtherwise)
     record.name = QStringLiteral("chain");
     record.path = c.certificateFileThere ? certificate.pfx : m_work.filePath(QStringLiteral("gone.pfx"));
     record.password = QStringLiteral("pfx pass");
-    const int64_t certificateId = DatabaseManager::shared().addCertificate(record);
+    record.id = 3;
+    const int64_t certificateId = record.id;
 
     Seal seal;
     seal.id = 41;
@@ -95,15 +92,16 @@ TEST_P(FinishingChain, appliesEachStepThatAppliesAndFallsBackOtherwise)
     item.xPercentage = 30;
     item.yPercentage = 30;
 
-    // The stamped file lives in the temporary folder, as the stamping pass leaves it.
-    const QString stamped = makeA4Pdf(m_temp.filePath(QStringLiteral("temp_sealed_test.pdf")), 2);
-    SealGenerator::FinishingOutcome outcome;
-    const QStringList lines = loggedMessages(
-        [&] { outcome = SealGenerator::runFinishingChain(stamped, {seal}, {item}, c.batchMode); });
-
+    const QString stamped = makeA4Pdf(m_work.filePath(QStringLiteral("stamped.pdf")), 2);
     const QString final = m_work.filePath(QStringLiteral("final.pdf"));
-    ASSERT_TRUE(QFile::copy(outcome.currentFile, final));
-    SealGenerator::cleanUpFinishing(outcome);
+    FinishingOutcome outcome;
+    QStringList lines;
+    {
+        TestRun run;
+        outcome = FinishingChain::run(stamped, {seal}, {item}, options, {record}, run.context());
+        lines = run.messages();
+        ASSERT_TRUE(QFile::copy(outcome.currentFile, final));
+    }
 
     for (const QString &expected : c.expectedLines)
         EXPECT_TRUE(lines.contains(expected)) << expected.toStdString() << "\nin:\n"
@@ -123,16 +121,19 @@ TEST_P(FinishingChain, appliesEachStepThatAppliesAndFallsBackOtherwise)
     if (c.watermarkType == 0 && !c.enablePassword && c.signatures == 0) {
         EXPECT_EQ(outcome.currentFile, stamped);
     }
+    ASSERT_EQ(outcome.missing.size(), c.expectedMissing.size()) << outcome.missing.join('\n').toStdString();
+    for (qsizetype i = 0; i < outcome.missing.size(); ++i)
+        EXPECT_TRUE(outcome.missing[i].startsWith(c.expectedMissing[i])) << outcome.missing[i].toStdString();
 
-    // Only the stamped file itself remains in the temporary folder.
-    EXPECT_EQ(m_temp.entries(), QStringList{QStringLiteral("temp_sealed_test.pdf")});
+    // The intermediates lived in the run's private folder, which is gone.
+    EXPECT_TRUE(m_temp.entries().isEmpty()) << m_temp.entries().join(' ').toStdString();
 }
 
 const QString kWatermarkFailed = QStringLiteral("不需要水印或水印应用失败，使用原文件");
 const QString kUnsigned = QStringLiteral("数字签名失败，使用未签名的文件");
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FinishingChain,
+    Cases, FinishingSteps,
     testing::Values(
         ChainCase{"nothingApplies", 0, "", false, "", false, true, false, false, false, 0,
                   {kWatermarkFailed, QStringLiteral("不需要设置编辑密码"),
@@ -145,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {QStringLiteral("水印应用成功"), QStringLiteral("编辑密码设置成功"),
                    QStringLiteral("开始PDF数字签名，批量模式: false，是否有密码: true")}},
         ChainCase{"signingFailsKeepsWatermarkedProtectedFile", 1, "内部资料", true, "Edit-Secret 9", true,
-                  false, false, true, true, 0, {QStringLiteral("水印应用成功"), kUnsigned}},
+                  false, false, true, true, 0, {QStringLiteral("水印应用成功"), kUnsigned},
+                  {QStringLiteral("印章 seal 的数字签名（1 处）: 证书文件不存在: ")}},
         ChainCase{"batchModeIgnoresPlacedItems", 0, "", false, "", true, true, true, false, false, 0,
                   {QStringLiteral("开始对PDF文件进行数字签名（批量模式）"), kUnsigned}}),
     [](const testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
@@ -164,10 +166,11 @@ TEST_P(PassWithFinishing, stampedCopyIsWatermarkedProtectedAndSignedWithNothingL
     const bool batch = GetParam();
     QTemporaryDir work;
     PrivateTemporaryFolder temp;
-    Settings::setValue(QStringLiteral("watermarkType"), 1);
-    Settings::setValue(QStringLiteral("watermarkText"), QStringLiteral("内部资料"));
-    Settings::setValue(QStringLiteral("enablePassword"), true);
-    Settings::setValue(QStringLiteral("password"), kOwnerPassword);
+    RunOptions options;
+    options.watermark.type = WatermarkType::Text;
+    options.watermark.text = QStringLiteral("内部资料");
+    options.editPasswordEnabled = true;
+    options.editPassword = kOwnerPassword;
 
     const TestCertificate certificate = makeTestCertificate(work.path(), QStringLiteral("pfx pass"));
     ASSERT_FALSE(certificate.pfx.isEmpty());
@@ -179,7 +182,8 @@ TEST_P(PassWithFinishing, stampedCopyIsWatermarkedProtectedAndSignedWithNothingL
     seal.id = 77;
     seal.name = QStringLiteral("bound");
     seal.path = makeSealPng(work.filePath(QStringLiteral("seal.png")));
-    seal.certificateId = DatabaseManager::shared().addCertificate(record);
+    record.id = 8;
+    seal.certificateId = record.id;
     // Batch mode signs the seal's batch positions; the single pass its placed item.
     seal.batchSeal = batch;
     seal.pageRange = QStringLiteral("2");
@@ -196,13 +200,17 @@ TEST_P(PassWithFinishing, stampedCopyIsWatermarkedProtectedAndSignedWithNothingL
     file.path = makeA4Pdf(work.filePath(QStringLiteral("contract.pdf")), 3);
     file.fileName = QStringLiteral("contract.pdf");
     QString output;
+    StampingRun run(options);
+    run.setCertificates({record});
     if (batch) {
-        const BatchGenerationResult result = SealGenerator::generateSealedFilesForBatch({file}, {seal}, false);
+        const BatchGenerationResult result = run.stampDocuments({file}, {seal}, ShowMessages::No);
         ASSERT_TRUE(result.success);
+        EXPECT_EQ(result.incompleteCount, 0);
         output = QFileInfo(Folders::desktop() + QStringLiteral("/Tessaro盖章文件/contract.pdf")).absoluteFilePath();
     } else {
-        const GenerationResult result = SealGenerator::generateSealedFile(file, {item}, {seal}, false);
+        const GenerationResult result = run.stampDocument(file, {item}, {seal}, ShowMessages::No);
         ASSERT_TRUE(result.success);
+        EXPECT_EQ(result.outcome, RunOutcome::Succeeded) << result.missing.join('\n').toStdString();
         output = *result.outputPath;
     }
 
@@ -226,9 +234,6 @@ TEST_P(PassWithFinishing, stampedCopyIsWatermarkedProtectedAndSignedWithNothingL
     EXPECT_GT(red, 200);
 
     EXPECT_TRUE(temp.entries().isEmpty()) << temp.entries().join(QLatin1Char(' ')).toStdString();
-
-    for (const char *key : {"watermarkType", "watermarkText", "enablePassword", "password"})
-        Settings::remove(QString::fromLatin1(key));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PassWithFinishing, testing::Values(false, true),

@@ -1,9 +1,9 @@
 // The single-document stamping pass, checked on rendered pages.
-#include "engine/sealgenerator.h"
-#include "support/generationlogtext.h"
-#include "support/recordingpresenter.h"
+#include "generation/stampingrun.h"
 #include "support/privatetemporaryfolder.h"
+#include "support/recordingpresenter.h"
 #include "support/stampingfixtures.h"
+#include "support/testrun.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,18 @@ protected:
     void SetUp() override
     {
         m_sealPath = makeSealPng(m_dir.filePath("seal.png"));
+        m_log.setEchoToStandardOutput(false);
     }
-    // Runs the pass with showUI and returns its result; boxes are recorded.
+    // Runs the pass with its boxes and returns its result; boxes are recorded.
     GenerationResult stamp(const QString &pdf, const QList<SealedItem> &items, const QList<Seal> &seals)
     {
-        return SealGenerator::generateSealedFile(pdfRecord(pdf), items, seals, true);
+        StampingRun run(RunOptions{}, nullptr, &m_log);
+        return run.stampDocument(pdfRecord(pdf), items, seals, ShowMessages::Yes);
     }
+    QString logText() { return loggedText(m_log); }
 
+    QTemporaryDir m_logFolder;
+    RunLog m_log{m_logFolder.path()};
     QTemporaryDir m_dir;
     PrivateTemporaryFolder m_tmp; // to see what the pass leaves there
     QString m_sealPath;
@@ -55,7 +60,7 @@ TEST_P(PlacedSeal, drawnAtItsCentreAndTurnedCounterClockwise)
     ASSERT_TRUE(result.success);
     ASSERT_TRUE(result.outputPath);
     EXPECT_TRUE(qpdfCheck(*result.outputPath));
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("位置: (235.5, 359.0, 124.0, 124.0)")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("位置: (235.5, 359.0, 124.0, 124.0)")));
 
     const QImage page = renderPage(*result.outputPath, 1);
     const QPointF centre(297.5, 421);
@@ -146,7 +151,7 @@ TEST_F(StampingPass, randomPositionStaysOnThePageAndRandomAnglesStayInRange)
         QStringLiteral("绘制批量章: 页面 \\d+, 位置: \\(([-0-9.e]+), ([-0-9.e]+), 124.0, 124.0\\), 角度: ([-0-9.e]+)"));
     int drawn = 0;
     QSet<QString> angles;
-    for (auto it = line.globalMatch(generationLogText()); it.hasNext(); ++drawn) {
+    for (auto it = line.globalMatch(logText()); it.hasNext(); ++drawn) {
         const auto m = it.next();
         const double x = m.captured(1).toDouble(), y = m.captured(2).toDouble(), a = m.captured(3).toDouble();
         EXPECT_GE(x, 0);
@@ -243,17 +248,32 @@ TEST_F(StampingPass, placedContinuousItemOverOnePageDrawsNothing)
     EXPECT_FALSE(anyReddish(renderPage(*result.outputPath, 1), QRectF(0, 0, 595, 842)));
 }
 
-TEST_F(StampingPass, missingSealImageIsLoggedAndTheRestIsStamped)
+// A seal whose image is gone (or whose size is absurd) is left off, the
+// rest is stamped, and the run says what is missing instead of "生成成功".
+TEST_F(StampingPass, sealsThatCannotBeDrawnAreReportedMissing)
 {
     const QString in = makeA4Pdf(m_dir.filePath("missing_image.pdf"), 1);
+    Seal huge = sealRecord(3, m_sealPath, QStringLiteral("巨大"));
+    huge.width = 1e308;
     const GenerationResult result =
-        stamp(in, {placedItem(1, 1, 1, 20, 20), placedItem(2, 2, 1, 70, 70)},
-              {sealRecord(1, m_dir.filePath("nowhere.png")), sealRecord(2, m_sealPath)});
+        stamp(in, {placedItem(1, 1, 1, 20, 20), placedItem(2, 2, 1, 70, 70), placedItem(3, 3, 1, 50, 50)},
+              {sealRecord(1, m_dir.filePath("nowhere.png"), QStringLiteral("公章")), sealRecord(2, m_sealPath), huge});
     ASSERT_TRUE(result.success);
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("加载印章图片失败: ") + m_dir.filePath("nowhere.png")));
+    EXPECT_EQ(result.outcome, RunOutcome::Incomplete);
+    EXPECT_TRUE(qpdfCheck(*result.outputPath));
+    EXPECT_TRUE(logText().contains(QStringLiteral("加载印章图片失败: ") + m_dir.filePath("nowhere.png")));
+    ASSERT_EQ(result.missing.size(), 2);
+    EXPECT_TRUE(result.missing[0].startsWith(QStringLiteral("印章 公章: 图片无法使用（文件不存在或无法读取）")));
+    EXPECT_TRUE(result.missing[1].startsWith(QStringLiteral("印章 巨大: 尺寸或边距超出范围")));
     const QImage page = renderPage(*result.outputPath, 1);
     EXPECT_TRUE(isReddish(pixelAt(page, 595 * 0.7 + 28, 842 * 0.3)));
     EXPECT_FALSE(isReddish(pixelAt(page, 595 * 0.2 + 28, 842 * 0.8)));
+
+    const auto boxes = m_boxes->boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("生成完成，但有缺失"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("以下内容未能加入盖章文件：\n") + result.missing.join('\n')));
+    EXPECT_EQ(boxes[0].buttons, QStringList({"确定", "打开文件", "打开文件夹"}));
 }
 
 TEST_F(StampingPass, linksOutlineAndSuccessMessageSurvive)
@@ -278,7 +298,7 @@ TEST_F(StampingPass, linksOutlineAndSuccessMessageSurvive)
     EXPECT_EQ(boxes[0].text, QStringLiteral("生成时间：") + result.timeString +
                                  QStringLiteral("\n\n盖章文件已保存到: ") + *result.outputPath);
     EXPECT_EQ(boxes[0].buttons, QStringList({"确定", "打开文件", "打开文件夹"}));
-    EXPECT_TRUE(filesStartingWith(m_tmp.path(), QStringLiteral("temp_sealed_")).isEmpty());
+    EXPECT_TRUE(m_tmp.entries().isEmpty()) << m_tmp.entries().join(' ').toStdString();
 }
 
 QByteArray fileBytes(const QString &path)
@@ -298,6 +318,7 @@ void writeBytes(const QString &path, const QByteArray &data)
 struct UnreadableCase {
     const char *name;
     std::function<void(const QString &path)> make;
+    QString reason;
 };
 
 class UnreadableSource : public StampingPass, public ::testing::WithParamInterface<UnreadableCase> {};
@@ -310,14 +331,16 @@ TEST_P(UnreadableSource, failsWithTheMessageAndLeavesNoFiles)
     EXPECT_FALSE(result.success);
     EXPECT_FALSE(result.outputPath);
     EXPECT_TRUE(result.timeString.isEmpty());
+    EXPECT_EQ(result.outcome, RunOutcome::Failed);
+    EXPECT_EQ(result.failureReason, GetParam().reason);
     const auto boxes = m_boxes->boxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, QStringLiteral("生成失败"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("无法读取原始PDF文件"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("无法读取原始PDF文件\n\n原因: ") + GetParam().reason);
     EXPECT_EQ(boxes[0].buttons, QStringList({"确定"}));
     EXPECT_FALSE(QFileInfo::exists(outputFolder() + QLatin1Char('/') + QFileInfo(path).fileName()));
     EXPECT_TRUE(filesStartingWith(outputFolder(), QStringLiteral(".bad_")).isEmpty());
-    EXPECT_TRUE(filesStartingWith(m_tmp.path(), QStringLiteral("temp_")).isEmpty());
+    EXPECT_TRUE(m_tmp.entries().isEmpty()) << m_tmp.entries().join(' ').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,14 +351,17 @@ INSTANTIATE_TEST_SUITE_P(
                            const QString whole = makeA4Pdf(path + ".whole", 5);
                            const QByteArray data = fileBytes(whole);
                            writeBytes(path, data.left(data.size() * 2 / 3));
-                       }},
-        UnreadableCase{"notPdf", [](const QString &path) { writeBytes(path, QByteArray("plain text\n").repeated(40)); }},
-        UnreadableCase{"empty", [](const QString &path) { writeBytes(path, {}); }},
+                       },
+                       QStringLiteral("文件已损坏，无法修复")},
+        UnreadableCase{"notPdf", [](const QString &path) { writeBytes(path, QByteArray("plain text\n").repeated(40)); },
+                       QStringLiteral("不是PDF文件")},
+        UnreadableCase{"empty", [](const QString &path) { writeBytes(path, {}); }, QStringLiteral("文件为空")},
         UnreadableCase{"openPassword",
                        [](const QString &path) {
                            const QString plain = makeA4Pdf(path + ".plain", 1);
                            runTool("qpdf", {"--encrypt", "open", "owner", "256", "--", plain, path});
-                       }}),
+                       },
+                       QStringLiteral("文档需要打开密码")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(StampingPass, repairableSourceIsStampedAndTheRepairLogged)
@@ -344,7 +370,7 @@ TEST_F(StampingPass, repairableSourceIsStampedAndTheRepairLogged)
     const GenerationResult result = stamp(path, {placedItem(1, 7, 2, 50, 50)}, {sealRecord(7, m_sealPath)});
     ASSERT_TRUE(result.success);
     EXPECT_TRUE(qpdfCheck(*result.outputPath));
-    EXPECT_TRUE(generationLogText().contains(QStringLiteral("原始PDF文件已损坏，已自动修复: ") + path));
+    EXPECT_TRUE(logText().contains(QStringLiteral("原始PDF文件已损坏，已自动修复: ") + path));
     EXPECT_TRUE(isReddish(pixelAt(renderPage(*result.outputPath, 2), 297.5 + 28, 421)));
 }
 

@@ -1,9 +1,9 @@
 // Batch mode: batch seals and batch continuous seals on every document, the
-// summary and the progress callback.
-#include "engine/sealgenerator.h"
-#include "support/generationlogtext.h"
+// summary and the progress reports.
+#include "generation/stampingrun.h"
 #include "support/recordingpresenter.h"
 #include "support/stampingfixtures.h"
+#include "support/testrun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,13 @@ protected:
         return seal;
     }
 
+    BatchGenerationResult stamp(const QList<PdfFile> &files, const QList<Seal> &seals, ShowMessages show,
+                                RunObserver *observer = nullptr)
+    {
+        StampingRun run(RunOptions{RunMode::Batch, {}, false, {}}, observer);
+        return run.stampDocuments(files, seals, show);
+    }
+
     QTemporaryDir m_dir;
     QString m_sealPath;
     RecordingPresenterGuard m_boxes = installRecordingPresenter();
@@ -41,21 +48,29 @@ TEST_F(BatchGeneration, summaryCountsFailuresAndProgressIsReported)
         f.open(QIODevice::WriteOnly);
         f.write("%PDF-1.7\nthis is not really a PDF\n");
     }
-    QList<std::pair<int, int>> progress;
-    const BatchGenerationResult result = SealGenerator::generateSealedFilesForBatch(
-        {pdfRecord(good1), pdfRecord(bad), pdfRecord(good2)}, {batchSeal()}, true,
-        [&](int done, int total) { progress.append({done, total}); });
+    RecordingObserver observer;
+    const BatchGenerationResult result =
+        stamp({pdfRecord(good1), pdfRecord(bad), pdfRecord(good2)}, {batchSeal()}, ShowMessages::Yes, &observer);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.successCount, 2);
     EXPECT_EQ(result.failCount, 1);
     ASSERT_TRUE(result.timeString);
-    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    QList<std::pair<int, int>> documents;
+    for (const auto &report : observer.reports()) {
+        if (report.phase == RunPhase::Documents)
+            documents.append({report.done, report.total});
+    }
+    EXPECT_EQ(documents, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    ASSERT_EQ(result.documents.size(), 3);
+    EXPECT_EQ(result.documents[1].outcome, RunOutcome::Failed);
+    EXPECT_EQ(result.documents[1].failureReason, QStringLiteral("文件已损坏，无法修复"));
 
     const auto boxes = m_boxes->boxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].title, QStringLiteral("批量生成完成"));
     EXPECT_EQ(boxes[0].text, QStringLiteral("生成时间：") + *result.timeString +
-                                 QStringLiteral("\n\n成功: 2 个，失败: 1 个，总计: 3 个"));
+                                 QStringLiteral("\n\n成功: 2 个，失败: 1 个，总计: 3 个") +
+                                 QStringLiteral("\n\n失败的文件：\nbad.pdf: 文件已损坏，无法修复"));
     EXPECT_EQ(boxes[0].buttons, QStringList({"确定", "打开文件夹"}));
     EXPECT_TRUE(qpdfCheck(outputFolder() + "/good1.pdf"));
     EXPECT_TRUE(qpdfCheck(outputFolder() + "/good2.pdf"));
@@ -65,8 +80,7 @@ TEST_F(BatchGeneration, summaryCountsFailuresAndProgressIsReported)
 TEST_F(BatchGeneration, oneDocumentShowsTheSingleSuccessBox)
 {
     const QString in = makeA4Pdf(m_dir.filePath("single_batch.pdf"), 1);
-    const BatchGenerationResult result =
-        SealGenerator::generateSealedFilesForBatch({pdfRecord(in)}, {batchSeal()}, true);
+    const BatchGenerationResult result = stamp({pdfRecord(in)}, {batchSeal()}, ShowMessages::Yes);
     EXPECT_TRUE(result.success);
     EXPECT_EQ(result.successCount, 1);
     const auto boxes = m_boxes->boxes();
@@ -79,7 +93,7 @@ TEST_F(BatchGeneration, oneDocumentShowsTheSingleSuccessBox)
 
 TEST_F(BatchGeneration, emptyListAsksForDocuments)
 {
-    const BatchGenerationResult result = SealGenerator::generateSealedFilesForBatch({}, {batchSeal()}, true);
+    const BatchGenerationResult result = stamp({}, {batchSeal()}, ShowMessages::Yes);
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.successCount + result.failCount, 0);
     EXPECT_FALSE(result.timeString);
@@ -104,8 +118,7 @@ TEST_F(BatchGeneration, batchSealsArePlainAndContinuousSealsAreSliced)
     Seal continuous = sealRecord(12, m_sealPath, QStringLiteral("continuous"));
     continuous.continuousBatchSeal = true;
     continuous.continuousPageRange = QStringLiteral("1-4");
-    const BatchGenerationResult result =
-        SealGenerator::generateSealedFilesForBatch({pdfRecord(in)}, {seal, continuous}, false);
+    const BatchGenerationResult result = stamp({pdfRecord(in)}, {seal, continuous}, ShowMessages::No);
     ASSERT_TRUE(result.success);
     const QString out = outputFolder() + "/plain_rules.pdf";
     EXPECT_TRUE(qpdfCheck(out));
@@ -119,21 +132,28 @@ TEST_F(BatchGeneration, batchSealsArePlainAndContinuousSealsAreSliced)
     EXPECT_TRUE(m_boxes->boxes().isEmpty());
 }
 
-TEST_F(BatchGeneration, sameFileNameFromTwoFoldersLeavesTheLaterOutput)
+// Two documents of one name from different folders: neither output is
+// lost; the second gets the collision name.
+TEST_F(BatchGeneration, sameFileNameFromTwoFoldersKeepsBothOutputs)
 {
     QDir().mkpath(m_dir.filePath("a"));
     QDir().mkpath(m_dir.filePath("b"));
     const QString first = makeA4Pdf(m_dir.filePath("a/twin.pdf"), 1);
     const QString second = makeA4Pdf(m_dir.filePath("b/twin.pdf"), 3);
-    const BatchGenerationResult result = SealGenerator::generateSealedFilesForBatch(
-        {pdfRecord(first), pdfRecord(second)}, {batchSeal()}, false);
+    const BatchGenerationResult result =
+        stamp({pdfRecord(first), pdfRecord(second)}, {batchSeal()}, ShowMessages::No);
     EXPECT_TRUE(result.success);
-    const auto size = SealGenerator::getPDFPageSize(outputFolder() + "/twin.pdf");
-    ASSERT_TRUE(size);
-    QString pages;
-    runTool("qpdf", {"--show-npages", outputFolder() + "/twin.pdf"}, &pages);
-    EXPECT_EQ(pages.trimmed(), QStringLiteral("3"));
-    EXPECT_TRUE(filesStartingWith(outputFolder(), QStringLiteral("twin_")).isEmpty());
+    EXPECT_EQ(result.successCount, 2);
+    ASSERT_EQ(result.documents.size(), 2);
+    EXPECT_EQ(*result.documents[0].outputPath, outputFolder() + "/twin.pdf");
+    EXPECT_TRUE(QFileInfo(*result.documents[1].outputPath).fileName().startsWith(QStringLiteral("twin_")));
+    const auto pagesOf = [](const QString &path) {
+        QString pages;
+        runTool("qpdf", {"--show-npages", path}, &pages);
+        return pages.trimmed();
+    };
+    EXPECT_EQ(pagesOf(*result.documents[0].outputPath), QStringLiteral("1"));
+    EXPECT_EQ(pagesOf(*result.documents[1].outputPath), QStringLiteral("3"));
 }
 
 } // namespace
