@@ -145,7 +145,7 @@ void DatabaseManager::deletePdfFile(const QString &path)
             statement.bindText(1, path);
             success = statement.step() == SQLITE_DONE;
             if (success)
-                logLine(QStringLiteral("Deleted PDF file: %1, 影响行数: %2").arg(path).arg(sqlite3_changes(m_db)));
+                logLine(QStringLiteral("Deleted PDF file: %1, 影响行数: %2").arg(path, QString::number(sqlite3_changes(m_db))));
             else
                 logLine(QStringLiteral("Error deleting PDF file: ") + errorMessage(m_db));
         }

@@ -2,12 +2,17 @@
 // store's placed seals, batch mode, message lines and exit status.
 #include "store/databasemanager.h"
 #include "support/stampingfixtures.h"
+#include "support/testcertificates.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 
@@ -89,7 +94,8 @@ TEST(TessaroStamp, unreadableSingleDocumentFails)
     writeText(dir.filePath("junk.pdf"), "no pdf here");
     const CommandRun run = runStamp({dir.filePath("junk.pdf")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("[生成失败] 无法读取原始PDF文件")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("[生成失败] 无法读取原始PDF文件\n\n原因: 不是PDF文件")));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("junk.pdf 生成失败: 不是PDF文件")));
 }
 
 TEST(TessaroStamp, batchReportsProgressAndTheSummary)
@@ -110,6 +116,126 @@ TEST(TessaroStamp, batchReportsProgressAndTheSummary)
     run = runStamp({a, b});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.out.contains(QStringLiteral("成功: 2 个，失败: 0 个，总计: 2 个")));
+}
+
+// Runs tessaro-stamp in the background; the caller reads its output as it comes.
+struct BackgroundStamp {
+    QProcess process;
+    QString out, err;
+
+    void start(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    {
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TESSARO_STAMP_BINARY), arguments);
+        process.waitForStarted(-1);
+    }
+    // Waits until standard error holds `text`.
+    bool waitForError(const QString &text, int timeoutMs = 60000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!err.contains(text) && timer.elapsed() < timeoutMs) {
+            process.waitForReadyRead(100);
+            err += QString::fromUtf8(process.readAllStandardError());
+            out += QString::fromUtf8(process.readAllStandardOutput());
+        }
+        return err.contains(text);
+    }
+    int finish()
+    {
+        process.waitForFinished(120000);
+        err += QString::fromUtf8(process.readAllStandardError());
+        out += QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+// --progress prints a line per page, and Ctrl+C (SIGINT) or SIGTERM stops
+// the run: exit 130, no output, nothing left in the temporary folder.
+TEST(TessaroStamp, interruptStopsTheRunCleanly)
+{
+    QTemporaryDir dir;
+    const QString in = makeA4Pdf(dir.filePath("long.pdf"), 3000);
+    const QString tmp = dir.filePath("tmp");
+    QDir().mkpath(tmp);
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), tmp);
+        BackgroundStamp stamp;
+        stamp.start({QStringLiteral("--progress"), in}, environment);
+        ASSERT_TRUE(stamp.waitForError(QStringLiteral("进度: 页面 1/3000\n"))) << stamp.err.toStdString();
+        ::kill(pid_t(stamp.process.processId()), signal);
+        EXPECT_EQ(stamp.finish(), 130) << stamp.err.toStdString();
+        EXPECT_TRUE(stamp.err.contains(QStringLiteral("tessaro-stamp: 已取消")));
+        EXPECT_FALSE(QFileInfo::exists(outputFolder() + QStringLiteral("/long.pdf")));
+        EXPECT_TRUE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+}
+
+// A temporary folder that fills up while the stamped file is written fails
+// the run with the system's reason; the previous output stays as it was.
+TEST(TessaroStamp, fullTemporaryDiskFailsAndKeepsThePreviousOutput)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {"-m", "true"}) != 0)
+        GTEST_SKIP() << "no mount namespaces here for a small tmpfs";
+    QTemporaryDir dir;
+    const QString in = makeA4Pdf(dir.filePath("big.pdf"), 400);
+    QDir().mkpath(outputFolder());
+    const QString previous = outputFolder() + QStringLiteral("/big.pdf");
+    writeText(previous, "the previous good output");
+    const QString tmp = dir.filePath("small-tmp");
+    QDir().mkpath(tmp);
+    const QString script = QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" && TMPDIR=\"$1\" exec \"$2\" \"$3\"");
+    QProcess process;
+    process.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                              QStringLiteral("sh"), tmp, QStringLiteral(TESSARO_STAMP_BINARY), in});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[生成失败] 无法保存临时盖章文件"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("No space left on device"))) << out.toStdString();
+    QFile kept(previous);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the previous good output"));
+}
+
+// A signature the user asked for that cannot be made (a wrong certificate
+// password): the output is written without it, the box says what is
+// missing, and the command exits 1 with that line. A stray "pyhanko.py"
+// beside the document (the working folder) is not run.
+TEST(TessaroStamp, missingSignatureExitsOneWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("stray-ran");
+    writeText(dir.filePath("pyhanko.py"), "open(" + ("'" + marker + "'").toUtf8() + ", 'w').write('x')\n");
+    writeText(dir.filePath("pypdf.py"), "open(" + ("'" + marker + "'").toUtf8() + ", 'w').write('x')\n");
+    const QString in = makeA4Pdf(dir.filePath("cli_signed.pdf"), 1);
+    const TestCertificate made = makeTestCertificate(dir.path(), QStringLiteral("right"));
+    ASSERT_FALSE(made.pfx.isEmpty());
+    DatabaseManager &store = DatabaseManager::shared();
+    Certificate certificate;
+    certificate.name = QStringLiteral("wrong password");
+    certificate.path = made.pfx;
+    certificate.password = QStringLiteral("wrong");
+    const int64_t certificateId = store.addCertificate(certificate);
+    Seal record = sealRecord(0, makeSealPng(dir.filePath("seal.png")), QStringLiteral("签名章"));
+    record.certificateId = certificateId;
+    const int64_t sealId = store.addSeal(record);
+    SealedItem item = placedItem(0, sealId, 1, 50, 50);
+    item.pdfPath = in;
+    ASSERT_GT(store.addSealedItem(item), 0);
+
+    const CommandRun run = runStamp({"cli_signed.pdf"}, dir.path());
+    store.deleteSeal(sealId);
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("[生成完成，但有缺失]"))) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cli_signed.pdf 缺少: 印章 签名章 的数字签名（第 1 页）: 证书无法加载")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("wrong")) && run.out.contains(QStringLiteral("password = 'wrong'")));
+    EXPECT_TRUE(qpdfCheck(outputFolder() + QStringLiteral("/cli_signed.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 } // namespace

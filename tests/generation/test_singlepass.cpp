@@ -391,3 +391,58 @@ TEST_F(StampingPass, ownerPasswordOnlySourceIsStampedAndStaysProtected)
 }
 
 } // namespace
+
+namespace {
+
+// Names are the user's: a "%2" in a seal's name or a "%1" in a document's
+// name and folder reaches the log as it is written.
+TEST_F(StampingPass, percentSignsInNamesAreLoggedAsWritten)
+{
+    QDir().mkpath(m_dir.filePath(QStringLiteral("文件夹%3")));
+    const QString in = makeA4Pdf(m_dir.filePath(QStringLiteral("文件夹%3/合同%1.pdf")), 2);
+    Seal seal = sealRecord(7, m_sealPath, QStringLiteral("A%2章"));
+    seal.batchSeal = true;
+    seal.continuousBatchSeal = true;
+    const GenerationResult result = stamp(in, {placedItem(1, 7, 1, 50, 50)}, {seal});
+    ASSERT_TRUE(result.success);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("开始生成盖章文件: 合同%1.pdf\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("印章: A%2章, ID: 7, 证书ID: 0, 批量章: true, 骑缝章: true\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("批量骑缝章: A%2章, 页面范围: 1-10000")));
+    EXPECT_TRUE(log.contains(QStringLiteral("文件复制成功并设置权限: ") + outputFolder() + QStringLiteral("/合同%1.pdf\n")));
+}
+
+// A long run with every kind of seal logs a bounded amount per page: a
+// cross-page run's page list is written once, not on each of its pages.
+TEST_F(StampingPass, logGrowsLinearlyWithThePages)
+{
+    const int pages = 400;
+    const QString in = makeA4Pdf(m_dir.filePath(QStringLiteral("long.pdf")), pages);
+    Seal seal = sealRecord(7, m_sealPath, QStringLiteral("all kinds"));
+    seal.batchSeal = true;
+    seal.continuousBatchSeal = true;
+    seal.randomRotation = true;
+    QList<SealedItem> items;
+    for (int page = 1; page <= pages; ++page) {
+        SealedItem item = placedItem(page, 7, page, 30, 30);
+        items.append(item);
+    }
+    SealedItem run = placedItem(pages + 1, 7, 1, 100, 50);
+    run.isContinuous = true;
+    run.startPage = 1;
+    run.endPage = pages;
+    for (int page = 1; page <= pages; ++page) {
+        run.pageNumber = page;
+        items.append(run);
+    }
+    const GenerationResult result = stamp(in, items, {seal});
+    ASSERT_TRUE(result.success);
+    m_log.flush();
+    qint64 bytes = 0;
+    for (const QString &file : m_log.files())
+        bytes += QFileInfo(file).size();
+    EXPECT_LT(bytes, qint64(pages) * 2048) << bytes / pages << " bytes per page";
+    EXPECT_EQ(logText().count(QStringLiteral("actualPages:")), 1);
+}
+
+} // namespace
