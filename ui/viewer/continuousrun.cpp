@@ -1,6 +1,6 @@
 #include "ui/viewer/continuousrun.h"
 
-#include "engine/sealgenerator.h"
+#include "engine/pageranges.h"
 
 #include <QRegularExpression>
 
@@ -46,7 +46,7 @@ std::optional<QString> ContinuousRun::refusal(const Seal &seal, int totalPages)
 
 std::pair<int, int> ContinuousRun::pages(const Seal &seal, int totalPages)
 {
-    return SealGenerator::viewerParsePageRange(seal.continuousPageRange, totalPages);
+    return PageRanges::viewerParsePageRange(seal.continuousPageRange, totalPages);
 }
 
 SealedItem ContinuousRun::item(const Seal &seal, const QString &pdfPath, int pageNumber, std::pair<int, int> run,

@@ -1,7 +1,10 @@
 #include "ui/viewer/pageoverlays.h"
 
 #include "engine/sealdrawing.h"
-#include "engine/sealgenerator.h"
+#include "engine/continuousslice.h"
+#include "engine/pageranges.h"
+#include "engine/sealplacement.h"
+#include "engine/seededrandom.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,8 +20,7 @@ int toPage(int64_t value) { return int(std::clamp<int64_t>(value, INT_MIN / 2, I
 
 QRectF placedSealRect(const PageGeometry &page, double xPercentage, double yPercentage, const Seal &seal)
 {
-    const QPointF centre = page.displayPointFromPercent(xPercentage, yPercentage);
-    return {centre.x() - seal.width / 2, centre.y() - seal.height / 2, seal.width, seal.height};
+    return SealPlacement::placedSealRect(page, xPercentage, yPercentage, QSizeF(seal.width, seal.height));
 }
 
 // A strip whose centre lies `yPercentage` per cent of the page height below
@@ -27,7 +29,7 @@ QRectF placedSealRect(const PageGeometry &page, double xPercentage, double yPerc
 std::optional<SealOverlay> sliceOverlay(const PageGeometry &page, const Seal &seal, int start, int end,
                                         int pageNumber, double yPercentage)
 {
-    const auto slice = SealGenerator::viewerContinuousSealSlice(seal, start, end, pageNumber, page.displayRect());
+    const auto slice = ContinuousSlicing::viewerContinuousSealSlice(seal, start, end, pageNumber, page.displayRect());
     if (!slice)
         return std::nullopt;
     QRectF strip = slice->drawRect;
@@ -106,10 +108,10 @@ QList<SealOverlay> PageOverlays::overlays(const PageGeometry &page, int pageNumb
     for (const Seal &seal : m_seals) {
         if (seal.isDeleted || !seal.continuousBatchSeal)
             continue;
-        const auto [start, end] = SealGenerator::parsePageRange(seal.continuousPageRange, MaxPage{m_totalPages});
+        const auto [start, end] = PageRanges::parsePageRange(seal.continuousPageRange, MaxPage{m_totalPages});
         if (pageNumber < start || pageNumber > end)
             continue;
-        const double top = SealGenerator::continuousTopFraction(seal.continuousTopMargin) * 100.0;
+        const double top = ContinuousSlicing::continuousTopFraction(seal.continuousTopMargin) * 100.0;
         if (auto overlay = sliceOverlay(page, seal, start, end, pageNumber, top)) {
             overlay->kind = SealOverlay::Kind::ContinuousPreview;
             result.append(*overlay);
@@ -117,24 +119,21 @@ QList<SealOverlay> PageOverlays::overlays(const PageGeometry &page, int pageNumb
     }
 
     for (const Seal &seal : m_seals) {
-        if (seal.isDeleted || !seal.batchSeal || !SealGenerator::batchSealSelectsPage(seal, pageNumber, m_totalPages))
+        if (seal.isDeleted || !seal.batchSeal || !PageRanges::BatchPageSelection(seal, m_totalPages).selects(pageNumber))
             continue;
-        const double w = seal.width, h = seal.height;
-        // Centre from the top-left corner, points.
-        double cx = seal.leftMargin + w / 2;
-        double cy = seal.topMargin + h / 2;
+        const QSizeF size(seal.width, seal.height);
+        QRectF rect = SealPlacement::batchSealRect(page, seal.leftMargin, seal.topMargin, size);
         if (seal.randomPosition) {
             // Seeded by seal and page only: the same offset on every redraw.
             SeededRandom random(QStringLiteral("%1_%2").arg(seal.id).arg(pageNumber));
-            const double r1 = random.next();
-            const double r2 = random.next();
-            cx = std::max(w / 2, std::min(page.width() - w / 2, cx + r1 * 100 - 50));
-            cy = std::max(h / 2, std::min(page.height() - h / 2, cy + r2 * 100 - 50));
+            const double dx = SealPlacement::randomOffset(random.next());
+            const double dy = SealPlacement::randomOffset(random.next());
+            rect = SealPlacement::batchSealRectWithOffset(page, seal.leftMargin, seal.topMargin, size, dx, dy);
         }
         SealOverlay overlay;
         overlay.kind = SealOverlay::Kind::BatchPreview;
         overlay.imagePath = seal.path;
-        overlay.sealRect = QRectF(cx - w / 2, page.height() - cy - h / 2, w, h);
+        overlay.sealRect = rect;
         if (seal.certificateId > 0)
             overlay.badges.append(kCertificateBadge);
         overlay.badges.append(kBatchBadge);

@@ -37,7 +37,7 @@ SealImageCache::Entry *SealImageCache::entryFor(const QString &path)
         entry.fileSize = size;
         entry.modified = modified;
         if (size >= 0) {
-            if (auto image = loadCGImageWithTransparency(path)) {
+            if (auto image = loadPreviewImage(path)) {
                 QImage decoded = *image;
                 if (std::max(decoded.width(), decoded.height()) > kMaxSide)
                     decoded = decoded.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
