@@ -205,7 +205,7 @@ TEST_F(ViewerTest, screenshotsOfADocumentWithSeveralSeals)
         s.topMargin = 40;
         s.width = s.height = 90;
     });
-    const Seal continuous = addSeal(QStringLiteral("骑缝章"));
+    const Seal continuous = addSeal(QStringLiteral("骑缝章"), [](Seal &s) { s.continuousBatchSeal = true; });
     FixturePage turned;
     turned.rotate = 90;
     const PdfFile file = document({FixturePage(), FixturePage(), turned}, QStringLiteral("合同.pdf"));
@@ -222,6 +222,16 @@ TEST_F(ViewerTest, screenshotsOfADocumentWithSeveralSeals)
     viewer.resize(900, 600);
     ASSERT_TRUE(currentPageRendered(viewer));
     EXPECT_TRUE(viewer.grab().save(screenshotPath(QStringLiteral("viewer-900x600.png"))));
+    clickButton(viewer, QStringLiteral("selectSealButton"));
+    QWidget *picker = viewer.findChild<QWidget *>(QStringLiteral("sealSelectionView"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->grab().save(screenshotPath(QStringLiteral("seal-picker.png"))));
+    picker->close();
+    clickButton(viewer, QStringLiteral("navigationButton"));
+    QWidget *navigation = viewer.findChild<QWidget *>(QStringLiteral("navigationDialog"));
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_TRUE(navigation->grab().save(screenshotPath(QStringLiteral("go-to-page.png"))));
+    navigation->close();
     viewer.resize(1500, 1000);
     clickButton(viewer, QStringLiteral("fitWidthButton"));
     column->scrollToPage(3);

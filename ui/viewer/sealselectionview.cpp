@@ -130,6 +130,7 @@ QWidget *SealSelectionView::makeRow(const Seal &seal)
 
     auto *text = new QVBoxLayout;
     text->setSpacing(3);
+    text->addStretch(1);
     auto *name = new QLabel(seal.name, row);
     name->setObjectName(QStringLiteral("sealName"));
     text->addWidget(name);
@@ -162,6 +163,7 @@ QWidget *SealSelectionView::makeRow(const Seal &seal)
     size->setFont(caption);
     size->setForegroundRole(QPalette::PlaceholderText);
     text->addWidget(size);
+    text->addStretch(1);
     layout->addLayout(text, 1);
 
     auto *chevron = new QLabel(row);
