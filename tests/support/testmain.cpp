@@ -21,7 +21,10 @@ int main(int argc, char **argv)
     qunsetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_DATA_HOME");
     qunsetenv("XDG_CACHE_HOME");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a person asks for a real display (QT_QPA_PLATFORM=xcb
+    // under xvfb-run, to look at the windows a test grabs).
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
