@@ -2,7 +2,7 @@
 
 #include "engine/pageranges.h"
 
-#include <QRegularExpression>
+#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -11,15 +11,16 @@ namespace {
 
 constexpr double kDefaultTopPercent = 50.0;
 
-// The whole text is a finite decimal number (sign, digits, fraction, exponent; no blanks).
-std::optional<double> decimalNumber(const QString &text)
+// The whole text as a finite number in C notation: no blanks around it, no
+// group separators.
+std::optional<double> wholeTextNumber(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
-    if (!pattern.match(text).hasMatch())
+    if (text.isEmpty() || text != text.trimmed())
         return std::nullopt;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = c.toDouble(text, &ok);
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -32,7 +33,7 @@ double ContinuousRun::topPercent(const QString &continuousTopMargin)
     QString text = continuousTopMargin;
     if (text.endsWith(QLatin1Char('%')))
         text.remove(QLatin1Char('%'));
-    const std::optional<double> value = decimalNumber(text);
+    const std::optional<double> value = wholeTextNumber(text);
     return value ? std::clamp(*value, 0.0, 100.0) : kDefaultTopPercent;
 }
 

@@ -32,6 +32,15 @@ void drawSeal(QPainter &painter, const ViewMapping &mapping, const QString &imag
     painter.restore();
 }
 
+void drawSelectionOutline(QPainter &painter, const QRectF &viewRect)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::blue, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(viewRect.adjusted(-2, -2, 2, 2));
+    painter.restore();
+}
+
 void drawBadges(QPainter &painter, const QRectF &viewRect, const QStringList &badges)
 {
     if (badges.isEmpty())
@@ -69,24 +78,14 @@ void OverlayPainter::paint(QPainter &painter, const ViewMapping &mapping, const 
             painter.setClipRect(strip, Qt::IntersectClip);
             drawSeal(painter, mapping, overlay.imagePath, sealRect, 0.0, images);
             painter.restore();
-            if (overlay.selected) {
-                painter.save();
-                painter.setPen(QPen(Qt::blue, 2));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(strip.adjusted(-2, -2, 2, 2));
-                painter.restore();
-            }
+            if (overlay.selected)
+                drawSelectionOutline(painter, strip);
             continue;
         }
         drawSeal(painter, mapping, overlay.imagePath, sealRect, overlay.rotation, images);
         drawBadges(painter, sealRect, overlay.badges);
-        if (overlay.selected) {
-            painter.save();
-            painter.setPen(QPen(Qt::blue, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(sealRect.adjusted(-2, -2, 2, 2));
-            painter.restore();
-        }
+        if (overlay.selected)
+            drawSelectionOutline(painter, sealRect);
     }
 }
 

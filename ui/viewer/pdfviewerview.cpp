@@ -46,6 +46,15 @@ void onGuiThread(QObject *context, std::function<void()> work)
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
 }
 
+QLabel *boldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
 void showBox(const QString &title, const QString &text)
 {
     MessageBoxes::show(title, text, {QStringLiteral("确定")});
@@ -140,11 +149,7 @@ QWidget *PdfViewerView::buildToolbar()
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     layout->addWidget(close);
 
-    auto *title = new QLabel(QStringLiteral("PDF预览"), bar);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    layout->addWidget(title);
+    layout->addWidget(boldLabel(QStringLiteral("PDF预览"), bar));
 
     m_selectedSealLabel = new QLabel(bar);
     m_selectedSealLabel->setObjectName(QStringLiteral("selectedSealLabel"));
@@ -193,11 +198,7 @@ QWidget *PdfViewerView::buildSealedItemsList()
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider);
-    auto *header = new QLabel(QStringLiteral("已盖章列表"), m_itemsSection);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
-    layout->addWidget(header);
+    layout->addWidget(boldLabel(QStringLiteral("已盖章列表"), m_itemsSection));
     layout->addWidget(m_cards);
     m_itemsSection->setVisible(false);
     return m_itemsSection;

@@ -62,42 +62,40 @@ void SealImageCache::trim()
     }
 }
 
-QImage SealImageCache::overlayImage(const QString &path, const QSize &pixelSize)
+QImage SealImageCache::scaledCopy(const QString &path, const QSize &pixelSize, bool overlay)
 {
     Entry *entry = entryFor(path);
     if (!entry || !entry->readable || pixelSize.isEmpty())
         return {};
-    if (entry->whiteRemoved.isNull()) {
-        entry->whiteRemoved = makeWhiteBackgroundTransparent(entry->decoded);
-        if (entry->whiteRemoved.isNull())
-            entry->whiteRemoved = entry->decoded;
-    }
-    const QString key = scaledKey('o', pixelSize);
-    auto found = entry->scaled.constFind(key);
-    if (found != entry->scaled.constEnd())
+    const QString key = scaledKey(overlay ? 'o' : 't', pixelSize);
+    if (const auto found = entry->scaled.constFind(key); found != entry->scaled.constEnd())
         return *found;
     if (entry->scaled.size() >= kMaxScaledPerEntry)
         entry->scaled.clear();
-    QImage scaled = entry->whiteRemoved.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage scaled;
+    if (overlay) {
+        if (entry->whiteRemoved.isNull()) {
+            entry->whiteRemoved = makeWhiteBackgroundTransparent(entry->decoded);
+            if (entry->whiteRemoved.isNull())
+                entry->whiteRemoved = entry->decoded;
+        }
+        scaled = entry->whiteRemoved.scaled(pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        scaled = entry->decoded.scaled(pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     entry->scaled.insert(key, scaled);
     return scaled;
 }
 
+QImage SealImageCache::overlayImage(const QString &path, const QSize &pixelSize)
+{
+    return scaledCopy(path, pixelSize, true);
+}
+
 QImage SealImageCache::thumbnail(const QString &path, const QSize &pixelSize)
 {
-    Entry *entry = entryFor(path);
-    if (!entry || !entry->readable || pixelSize.isEmpty())
-        return {};
-    const QString key = scaledKey('t', pixelSize);
-    auto found = entry->scaled.constFind(key);
-    if (found != entry->scaled.constEnd())
-        return *found;
-    if (entry->scaled.size() >= kMaxScaledPerEntry)
-        entry->scaled.clear();
-    QImage scaled = entry->decoded.scaled(pixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    entry->scaled.insert(key, scaled);
-    return scaled;
+    return scaledCopy(path, pixelSize, false);
 }
 
 void SealImageCache::clear() { m_entries.clear(); }

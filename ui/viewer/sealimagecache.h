@@ -43,6 +43,8 @@ private:
     };
 
     Entry *entryFor(const QString &path);
+    // Overlay (white removed, stretched) or thumbnail (as decoded, fitted) copy.
+    QImage scaledCopy(const QString &path, const QSize &pixelSize, bool overlay);
     void trim();
 
     QHash<QString, Entry> m_entries;
