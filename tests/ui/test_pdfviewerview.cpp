@@ -119,13 +119,15 @@ TEST_F(ViewerTest, dragStopsAtThePageEdgesAndIsStoredOnRelease)
 
     const QPointF centre = revealOnPage(column, 1, 50, 50);
     dragOn(viewport, centre, centre + QPointF(-1000, 15));
+    // Positions reach the store in the background, soon after the release.
+    ASSERT_TRUE(waitUntil([&] { return storedItem(file, item.id)->xPercentage == 0; }));
     std::optional<SealedItem> stored = storedItem(file, item.id);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->xPercentage, 0);
     EXPECT_NEAR(stored->yPercentage, 50 + 15 / column->mapping(1).viewSize().height() * 100, 1e-6);
 
     const QPointF left = pointOnPage(column, 1, 0, stored->yPercentage);
     dragOn(viewport, left, left + QPointF(2000, 2000));
+    // Closing the window waits for the positions still on their way.
+    viewer.close();
     stored = storedItem(file, item.id);
     EXPECT_EQ(stored->xPercentage, 100);
     EXPECT_EQ(stored->yPercentage, 100);
@@ -145,6 +147,7 @@ TEST_F(ViewerTest, draggingOneStripMovesItsWholeRunAndNoOtherRun)
     const QPointF strip = revealOnPage(column, 2, 97, 50);
     dragOn(column->viewport(), strip, strip + QPointF(-120, 60));
     const double moved = 50 + 60 / column->mapping(2).viewSize().height() * 100;
+    ASSERT_TRUE(waitUntil([&] { return storedItem(file, runA.last().id)->yPercentage != 50; }));
     for (const SealedItem &item : runA) {
         const std::optional<SealedItem> stored = storedItem(file, item.id);
         ASSERT_TRUE(stored);
@@ -339,9 +342,11 @@ TEST_F(ViewerTest, keysNudgeDeleteAndMoveThroughPages)
     QTest::keyClick(column, Qt::Key_Right);
     QTest::keyClick(column, Qt::Key_Right);
     QTest::keyClick(column, Qt::Key_Up);
-    std::optional<SealedItem> stored = storedItem(file, item.id);
-    EXPECT_NEAR(stored->xPercentage, 50 + 2 * pointPercent(595), 1e-9);
-    EXPECT_NEAR(stored->yPercentage, 30 - pointPercent(842), 1e-9);
+    const double x = 50 + 2 * pointPercent(595), y = 30 - pointPercent(842);
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<SealedItem> stored = storedItem(file, item.id);
+        return std::abs(stored->xPercentage - x) < 1e-9 && std::abs(stored->yPercentage - y) < 1e-9;
+    }));
 
     boxes->answer = 0;
     QTest::keyClick(column, Qt::Key_Delete);

@@ -6,6 +6,7 @@
 #include "ui/viewer/documentpages.h"
 #include "ui/viewer/gotopagedialog.h"
 #include "ui/viewer/pagecolumnview.h"
+#include "ui/viewer/positionwriter.h"
 #include "ui/viewer/sealeditemcards.h"
 #include "ui/viewer/sealeditemsmodel.h"
 #include "ui/viewer/sealselectionview.h"
@@ -13,6 +14,7 @@
 #include "ui/widgets/greenbuttonstyle.h"
 #include "ui/widgets/symbolicons.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -72,7 +74,8 @@ QPushButton *toolbarButton(const QString &objectName, const QString &symbol, con
 } // namespace
 
 PdfViewerView::PdfViewerView(const PdfFile &pdfFile, QWidget *parent)
-    : QDialog(parent), m_pdfFile(pdfFile), m_items(new SealedItemsModel(this))
+    : QDialog(parent), m_pdfFile(pdfFile), m_positions(std::make_unique<PositionWriter>()),
+      m_items(new SealedItemsModel(this))
 {
     setObjectName(QStringLiteral("pdfViewerView"));
     setWindowModality(Qt::WindowModal);
@@ -97,7 +100,8 @@ PdfViewerView::PdfViewerView(const PdfFile &pdfFile, QWidget *parent)
     layout->addWidget(buildBottomBar());
 
     connect(m_column, &PageColumnView::placementClicked, this, &PdfViewerView::addSealToPdf);
-    connect(m_column, &PageColumnView::itemsMoved, this, &PdfViewerView::storePositions);
+    connect(m_column, &PageColumnView::itemsMoved, this,
+            [this](const QList<SealedItem> &moved) { m_positions->write(moved); });
     connect(m_column, &PageColumnView::deleteRequested, this, &PdfViewerView::deleteSealedItem);
     connect(m_column, &PageColumnView::placementCancelled, this, &PdfViewerView::leaveSealMode);
     connect(m_column, &PageColumnView::currentPageChanged, this, &PdfViewerView::updatePageIndicator);
@@ -285,6 +289,15 @@ void PdfViewerView::loadPdf()
 void PdfViewerView::reloadItems()
 {
     QList<SealedItem> items = DatabaseManager::shared().getSealedItems(m_pdfFile.path);
+    // Positions moved a moment ago may still be on their way to the store.
+    const QHash<int64_t, SealedItem> pending = m_positions->pending();
+    for (SealedItem &item : items) {
+        if (const auto moved = pending.constFind(item.id); moved != pending.constEnd()) {
+            item.xPercentage = moved->xPercentage;
+            item.yPercentage = moved->yPercentage;
+            item.rotation = moved->rotation;
+        }
+    }
     // Newest first; of two placed in the same second, the later one (higher id) first.
     std::stable_sort(items.begin(), items.end(), [](const SealedItem &a, const SealedItem &b) {
         return a.addedTime != b.addedTime ? a.addedTime > b.addedTime : a.id > b.id;
@@ -439,10 +452,8 @@ void PdfViewerView::deleteSealedItem(int64_t itemId)
                                            doomed.append(other);
                                    }
                                }
-                               for (const SealedItem &gone : std::as_const(doomed)) {
+                               for (const SealedItem &gone : std::as_const(doomed))
                                    DatabaseManager::shared().deleteSealedItem(gone);
-                                   self->m_unsaved.remove(gone.id);
-                               }
                                self->reloadItems();
                            });
                        });
@@ -453,25 +464,13 @@ void PdfViewerView::generateSealedFile()
     // Generation comes with the shared generation controller.
 }
 
-void PdfViewerView::storePositions(const QList<SealedItem> &items)
-{
-    for (const SealedItem &item : items) {
-        if (DatabaseManager::shared().updateSealedItem(item))
-            m_unsaved.remove(item.id);
-        else
-            m_unsaved.insert(item.id);
-    }
-}
-
 void PdfViewerView::storeUnsaved()
 {
-    QList<SealedItem> pending;
-    for (const int64_t id : std::as_const(m_unsaved)) {
-        if (const SealedItem *item = m_items->item(id))
-            pending.append(*item);
-    }
-    m_unsaved.clear();
-    storePositions(pending);
+    if (m_positions->pending().isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_positions->flush();
+    QApplication::restoreOverrideCursor();
 }
 
 void PdfViewerView::followSelection(std::optional<int64_t> itemId, bool fromPage)

@@ -5,7 +5,8 @@
 #include <QDialog>
 #include <QList>
 #include <QPointF>
-#include <QSet>
+
+#include <memory>
 
 #include <optional>
 
@@ -13,6 +14,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class PageColumnView;
+class PositionWriter;
 class SealedItemCardsView;
 class SealedItemsModel;
 
@@ -73,7 +75,6 @@ private:
     void addSealToPdf(int pageNumber, QPointF percent);
     void deleteSealedItem(int64_t itemId);
     void generateSealedFile();
-    void storePositions(const QList<SealedItem> &items);
     void storeUnsaved();
     void followSelection(std::optional<int64_t> itemId, bool fromPage);
 
@@ -83,7 +84,7 @@ private:
     QList<Seal> m_seals;
     int m_totalPages = 0;
     std::optional<Seal> m_selectedSeal;
-    QSet<int64_t> m_unsaved; // ids whose position the store does not have yet
+    std::unique_ptr<PositionWriter> m_positions; // moved positions, stored off the GUI thread
 
     SealedItemsModel *m_items;
     QStackedWidget *m_pages = nullptr;
