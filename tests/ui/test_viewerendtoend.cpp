@@ -1,12 +1,15 @@
 // The viewer's promise: a seal placed with the mouse lands on the stamped
 // copy exactly where the viewer drew it, and turned the same way, on an
 // ordinary page, a page shown turned by /Rotate 90 and a page whose crop box
-// lies off the media box's origin. The stamped pages are rendered with
+// lies off the media box's origin. The copy is made with the viewer's own
+// "生成盖章文件"; its pages are rendered with
 // pdftoppm -cropbox at the viewer's scale and compared with the viewer's own
 // pixels.
-#include "generation/stampingrun.h"
+#include "ui/widgets/busyoverlay.h"
+#include "ui/widgets/generationcontroller.h"
 #include "support/viewerfixtures.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtMath>
 
@@ -109,12 +112,27 @@ TEST_F(ViewerTest, sealsPlacedInTheViewerLandWhereTheViewerDrewThem)
     QList<Click> expected = clicks;
     expected.append({2, 30, 40});
 
-    const QList<Seal> seals = DatabaseManager::shared().getAllSeals();
-    StampingRun run(RunOptions::fromSettings(RunMode::SingleDocument));
-    const GenerationResult result =
-        run.stampDocument(file, storedItems(file), seals, ShowMessages::No);
-    ASSERT_TRUE(result.success);
+    // "生成盖章文件": the run works under the busy overlay, and the window
+    // stays open until it ends.
+    auto boxes = AnsweringPresenterGuard();
+    GenerationController *generation = again.generationController();
+    QSignalSpy finished(generation, &GenerationController::finished);
+    clickButton(again, QStringLiteral("generateButton"));
+    auto *overlay = again.findChild<BusyOverlay *>(QStringLiteral("busyOverlay"));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->message(), QStringLiteral("正在生成盖章文件..."));
+    QApplication::processEvents();
+    again.grab().save(screenshotPath(QStringLiteral("viewer-generating.png")));
+    again.close();
+    EXPECT_TRUE(again.isVisible());
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(overlay->isVisible());
+    ASSERT_TRUE(generation->documentResult());
+    const GenerationResult result = *generation->documentResult();
+    ASSERT_EQ(result.outcome, RunOutcome::Succeeded);
     ASSERT_TRUE(result.outputPath);
+    EXPECT_TRUE(qpdfCheck(*result.outputPath));
+    EXPECT_FALSE(boxes->boxes().isEmpty()) << "the run reports its result";
 
     for (const Click &click : expected) {
         SCOPED_TRACE(QStringLiteral("page %1 at (%2, %3)").arg(click.page).arg(click.x).arg(click.y).toStdString());

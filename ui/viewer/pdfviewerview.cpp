@@ -10,7 +10,9 @@
 #include "ui/viewer/sealeditemcards.h"
 #include "ui/viewer/sealeditemsmodel.h"
 #include "ui/viewer/sealselectionview.h"
+#include "ui/widgets/busyoverlay.h"
 #include "ui/widgets/consoleline.h"
+#include "ui/widgets/generationcontroller.h"
 #include "ui/widgets/greenbuttonstyle.h"
 #include "ui/widgets/symbolicons.h"
 
@@ -118,6 +120,10 @@ PdfViewerView::PdfViewerView(const PdfFile &pdfFile, QWidget *parent)
         connect(new QShortcut(keys, this), &QShortcut::activated, this, zoomIn);
     connect(new QShortcut(QKeySequence(QKeySequence::ZoomOut), this), &QShortcut::activated, this, zoomOut);
 
+    m_generation = new GenerationController(this);
+    m_busy = new BusyOverlay(this);
+    m_generation->bindOverlay(m_busy);
+
     setSeals(DatabaseManager::shared().getAllSeals());
     loadPdf();
     updateToolbar();
@@ -125,7 +131,12 @@ PdfViewerView::PdfViewerView(const PdfFile &pdfFile, QWidget *parent)
     m_column->setFocus();
 }
 
-PdfViewerView::~PdfViewerView() { storeUnsaved(); }
+PdfViewerView::~PdfViewerView()
+{
+    storeUnsaved();
+    // The controller cancels a run still working and waits for it.
+    delete m_generation;
+}
 
 QWidget *PdfViewerView::buildToolbar()
 {
@@ -461,7 +472,8 @@ void PdfViewerView::deleteSealedItem(int64_t itemId)
 
 void PdfViewerView::generateSealedFile()
 {
-    // Generation comes with the shared generation controller.
+    // The positions on screen, stored or still on their way to the store.
+    m_generation->startDocument(m_pdfFile, m_items->items(), usableSeals());
 }
 
 void PdfViewerView::storeUnsaved()
@@ -489,6 +501,9 @@ void PdfViewerView::followSelection(std::optional<int64_t> itemId, bool fromPage
 
 void PdfViewerView::done(int result)
 {
+    // The stamped copy is being written: the window stays until the run ends.
+    if (m_generation->isRunning())
+        return;
     storeUnsaved();
     QDialog::done(result);
 }

@@ -15,6 +15,8 @@ class QPushButton;
 class QStackedWidget;
 class PageColumnView;
 class PositionWriter;
+class BusyOverlay;
+class GenerationController;
 class SealedItemCardsView;
 class SealedItemsModel;
 
@@ -30,8 +32,12 @@ class SealedItemsModel;
 // (zoom, "生成盖章文件").
 //
 // Every addition and deletion is stored at once; moved positions are
-// stored when the mouse is released (or after each arrow-key nudge), and
-// whatever could not be stored is tried again when the window closes.
+// stored in the background when the mouse is released (or after each
+// arrow-key nudge), and the window waits for them when it closes.
+//
+// "生成盖章文件" stamps this document with the positions on screen through
+// a StampingRun on a worker thread, under the busy overlay (progress by
+// page, "取消").
 // Lives on the GUI thread; the caller owns it.
 class PdfViewerView : public QDialog {
     Q_OBJECT
@@ -50,6 +56,8 @@ public:
     int totalPages() const { return m_totalPages; }
     int currentPage() const;
     bool isSealMode() const { return m_selectedSeal.has_value(); }
+    // The run behind "生成盖章文件" (one at a time), for callers that wait for it.
+    GenerationController *generationController() const { return m_generation; }
 
     void done(int result) override;
 
@@ -97,4 +105,6 @@ private:
     QWidget *m_modeButtons = nullptr;
     QPushButton *m_cancelSealMode = nullptr;
     QPushButton *m_generate = nullptr;
+    GenerationController *m_generation = nullptr;
+    BusyOverlay *m_busy = nullptr;
 };
