@@ -147,7 +147,10 @@ TEST_F(ViewerTest, draggingOneStripMovesItsWholeRunAndNoOtherRun)
     const QPointF strip = revealOnPage(column, 2, 97, 50);
     dragOn(column->viewport(), strip, strip + QPointF(-120, 60));
     const double moved = 50 + 60 / column->mapping(2).viewSize().height() * 100;
-    ASSERT_TRUE(waitUntil([&] { return storedItem(file, runA.last().id)->yPercentage != 50; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(runA.begin(), runA.end(),
+                           [&](const SealedItem &item) { return storedItem(file, item.id)->yPercentage != 50; });
+    }));
     for (const SealedItem &item : runA) {
         const std::optional<SealedItem> stored = storedItem(file, item.id);
         ASSERT_TRUE(stored);
