@@ -1,0 +1,47 @@
+#include "ui/dialogs/sheetdialog.h"
+
+#include "ui/widgets/symbolicons.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+SheetDialog::SheetDialog(const QString &objectName, const QString &title, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(title);
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+void SheetDialog::finish()
+{
+    accept();
+    emit completed();
+}
+
+QLabel *SheetDialog::makeHeading(const QString &text)
+{
+    auto *heading = new QLabel(text, this);
+    heading->setObjectName(QStringLiteral("heading"));
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    heading->setFont(font);
+    return heading;
+}
+
+QPushButton *SheetDialog::makeButton(const QString &objectName, const QString &text, const QString &symbol)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(objectName);
+    if (!symbol.isEmpty())
+        button->setIcon(SymbolIcons::icon(symbol));
+    return button;
+}
+
+QString chosenFileText(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return QStringLiteral("已选择: ") + QFileInfo(path).fileName();
+}
