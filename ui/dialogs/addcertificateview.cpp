@@ -52,10 +52,7 @@ AddCertificateView::AddCertificateView(const std::optional<Certificate> &certifi
     QPushButton *cancelButton = makeButton(QStringLiteral("cancelButton"), QStringLiteral("取消"));
     QPushButton *saveButton = makeButton(QStringLiteral("saveButton"), QStringLiteral("保存"));
     saveButton->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(saveButton);
+    QHBoxLayout *buttons = makeButtonRow({cancelButton, saveButton});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeHeading(titleFor(certificate)));

@@ -64,10 +64,7 @@ AddSealView::AddSealView(QWidget *parent)
     imageRow->addWidget(m_preview);
     form->addRow(QStringLiteral("印章图片"), imageRow);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(m_saveButton);
+    QHBoxLayout *buttons = makeButtonRow({cancelButton, m_saveButton});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeHeading(QStringLiteral("添加印章")));

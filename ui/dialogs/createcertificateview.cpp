@@ -33,10 +33,7 @@ CreateCertificateView::CreateCertificateView(QWidget *parent)
     QPushButton *cancelButton = makeButton(QStringLiteral("cancelButton"), QStringLiteral("取消"));
     QPushButton *confirmButton = makeButton(QStringLiteral("confirmButton"), QStringLiteral("确定"));
     confirmButton->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(confirmButton);
+    QHBoxLayout *buttons = makeButtonRow({cancelButton, confirmButton});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeHeading(QStringLiteral("制作pfx证书")));

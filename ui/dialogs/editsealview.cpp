@@ -84,10 +84,7 @@ EditSealView::EditSealView(const Seal &seal, QWidget *parent)
     QPushButton *cancelButton = makeButton(QStringLiteral("cancelButton"), QStringLiteral("取消"));
     QPushButton *saveButton = makeButton(QStringLiteral("saveButton"), QStringLiteral("保存"));
     saveButton->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancelButton);
-    buttons->addWidget(saveButton);
+    QHBoxLayout *buttons = makeButtonRow({cancelButton, saveButton});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(makeHeading(QStringLiteral("印章修改")));
@@ -125,9 +122,9 @@ QWidget *EditSealView::buildBasicTab()
 
     auto *chooseButton = makeButton(QStringLiteral("chooseImageButton"), QStringLiteral("选择印章图片"),
                                     QStringLiteral("photo"));
-    m_chosenImage = new QLabel(chosenFileText(m_imagePath), page);
+    m_chosenImage = new QLabel(page);
     m_chosenImage->setObjectName(QStringLiteral("chosenImageLabel"));
-    m_chosenImage->setToolTip(m_imagePath);
+    showChosenFile(m_chosenImage, m_imagePath);
     auto *imageRow = new QHBoxLayout;
     imageRow->addWidget(chooseButton);
     imageRow->addWidget(m_chosenImage, 1);
@@ -137,13 +134,17 @@ QWidget *EditSealView::buildBasicTab()
     m_width = addLineEdit(QStringLiteral("widthEdit"), NumberText::wholeText(m_seal.width), QStringLiteral("宽度"));
     m_height =
         addLineEdit(QStringLiteral("heightEdit"), NumberText::wholeText(m_seal.height), QStringLiteral("高度"));
+    m_width->setMaximumWidth(110);
+    m_height->setMaximumWidth(110);
     auto *sizeRow = new QHBoxLayout;
+    sizeRow->setSpacing(6);
     sizeRow->addWidget(new QLabel(QStringLiteral("宽度"), page));
     sizeRow->addWidget(m_width);
-    sizeRow->addSpacing(12);
+    sizeRow->addSpacing(16);
     sizeRow->addWidget(new QLabel(QStringLiteral("高度"), page));
     sizeRow->addWidget(m_height);
-    sizeRow->addWidget(new QLabel(QStringLiteral("点 (1/72 英寸)"), page));
+    sizeRow->addSpacing(8);
+    sizeRow->addWidget(new QLabel(QStringLiteral("单位: 点 (1/72 英寸)"), page));
     sizeRow->addStretch(1);
     form->addRow(QStringLiteral("印章尺寸"), sizeRow);
 
@@ -232,8 +233,7 @@ void EditSealView::chooseImage()
     if (path.isEmpty())
         return;
     m_imagePath = path;
-    m_chosenImage->setText(chosenFileText(path));
-    m_chosenImage->setToolTip(path);
+    showChosenFile(m_chosenImage, path);
 }
 
 Seal EditSealView::editedSeal() const

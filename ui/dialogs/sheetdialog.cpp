@@ -3,6 +3,7 @@
 #include "ui/widgets/symbolicons.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -39,9 +40,24 @@ QPushButton *SheetDialog::makeButton(const QString &objectName, const QString &t
     return button;
 }
 
+QHBoxLayout *SheetDialog::makeButtonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    return row;
+}
+
 QString chosenFileText(const QString &path)
 {
     if (path.isEmpty())
         return {};
     return QStringLiteral("已选择: ") + QFileInfo(path).fileName();
+}
+
+void showChosenFile(QLabel *label, const QString &path)
+{
+    label->setText(chosenFileText(path));
+    label->setToolTip(path);
 }

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
-class QBoxLayout;
+#include <initializer_list>
+
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -28,7 +30,11 @@ protected:
     QLabel *makeHeading(const QString &text);
     // A push button with an object name and an optional symbol icon.
     QPushButton *makeButton(const QString &objectName, const QString &text, const QString &symbol = {});
+    // The bottom row: `buttons` at the right, in order (cancel first).
+    static QHBoxLayout *makeButtonRow(std::initializer_list<QPushButton *> buttons);
 };
 
 // "已选择: " + the file name of `path` (empty when there is no path).
 QString chosenFileText(const QString &path);
+// Shows chosenFileText(path) in `label`, the whole path as its tool tip.
+void showChosenFile(QLabel *label, const QString &path);

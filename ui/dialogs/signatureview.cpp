@@ -184,10 +184,7 @@ SignatureView::SignatureView(QWidget *parent)
     QPushButton *clearButton = makeButton(QStringLiteral("clearButton"), QStringLiteral("清除"));
     QPushButton *confirmButton = makeButton(QStringLiteral("confirmButton"), QStringLiteral("确定"));
     GreenButtonStyle::apply(confirmButton);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(clearButton);
-    buttons->addWidget(confirmButton);
+    QHBoxLayout *buttons = makeButtonRow({clearButton, confirmButton});
 
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize); // the dialog follows the canvas

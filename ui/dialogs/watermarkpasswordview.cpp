@@ -73,10 +73,7 @@ WatermarkPasswordView::WatermarkPasswordView(QWidget *parent)
     QPushButton *closeButton = makeButton(QStringLiteral("closeButton"), QStringLiteral("关闭"));
     QPushButton *saveButton = makeButton(QStringLiteral("saveButton"), QStringLiteral("保存"));
     GreenButtonStyle::apply(saveButton);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(closeButton);
-    buttons->addWidget(saveButton);
+    QHBoxLayout *buttons = makeButtonRow({closeButton, saveButton});
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -111,8 +108,7 @@ void WatermarkPasswordView::loadSettings()
     m_type->setSelection(Settings::intValue(kTypeKey, 0));
     m_text->setText(Settings::stringValue(kTextKey));
     m_imagePath = Settings::stringValue(kImagePathKey);
-    m_chosenImage->setText(chosenFileText(m_imagePath));
-    m_chosenImage->setToolTip(m_imagePath);
+    showChosenFile(m_chosenImage, m_imagePath);
     m_frequency->setSelection(Settings::intValue(kFrequencyKey, 0));
     m_enablePassword->setChecked(Settings::boolValue(kEnablePasswordKey, false));
     m_password->setText(Settings::stringValue(kPasswordKey));
@@ -135,8 +131,7 @@ void WatermarkPasswordView::chooseImage()
     if (path.isEmpty())
         return;
     m_imagePath = path;
-    m_chosenImage->setText(chosenFileText(path));
-    m_chosenImage->setToolTip(path);
+    showChosenFile(m_chosenImage, path);
 }
 
 void WatermarkPasswordView::updateVisibility()
