@@ -59,6 +59,15 @@ TEST_P(ScreenSymbol, drawsInkInThePaletteColourAndInAGivenColour)
 
 INSTANTIATE_TEST_SUITE_P(AllScreens, ScreenSymbol, ::testing::ValuesIn(kScreenSymbols));
 
+TEST(SymbolIcons, everyShippedSymbolDrawsInkAndHasADrawingInTheResources)
+{
+    for (const QString &symbol : SymbolIcons::symbolNames()) {
+        EXPECT_GT(countInk(SymbolIcons::icon(symbol, Qt::black), 24).inked, 24 * 24 / 40) << symbol.toStdString();
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/symbols/") + symbol + QStringLiteral(".svg")))
+            << symbol.toStdString();
+    }
+}
+
 TEST(SymbolIcons, whiteInsideAFilledDrawingBecomesAHole)
 {
     const QImage image =
