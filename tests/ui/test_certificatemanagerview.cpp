@@ -40,12 +40,12 @@ protected:
         return manager;
     }
 
-    static QString shownPage(const CertificateManagerView &manager)
+    static QString shownPage(CertificateManagerView &manager)
     {
         return child<QStackedWidget>(&manager, QStringLiteral("body"))->currentWidget()->objectName();
     }
 
-    static QStringList shownNames(const CertificateManagerView &manager)
+    static QStringList shownNames(CertificateManagerView &manager)
     {
         QStringList names;
         const QAbstractItemModel *model = child<QListView>(&manager, QStringLiteral("certificateList"))->model();
@@ -133,14 +133,14 @@ TEST_F(CertificateManagerTest, addEditAndDeleteThroughTheListWithTheQuestionsAns
     EXPECT_EQ(DatabaseManager::shared().getAllCertificates(), QList<Certificate>{expected});
 
     // Delete from the row's trash: "取消" keeps it, "删除" removes it.
-    presenter->answerWith({0});
+    presenter->answerWith(QStringLiteral("取消"));
     clickRowButton(*manager, 0, Button::Delete);
     const MessageBoxRequest question = presenter->boxes().last();
     EXPECT_EQ(question.title, QStringLiteral("删除证书"));
     EXPECT_EQ(question.text, QStringLiteral("确定要删除证书 \"财务证书\" 吗？"));
     EXPECT_EQ(question.buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("删除")}));
     EXPECT_EQ(shownNames(*manager), QStringList{QStringLiteral("财务证书")});
-    presenter->answerWith({1});
+    presenter->answerWith(QStringLiteral("删除"));
     clickRowButton(*manager, 0, Button::Delete);
     EXPECT_TRUE(shownNames(*manager).isEmpty());
     EXPECT_TRUE(DatabaseManager::shared().getAllCertificates().isEmpty());

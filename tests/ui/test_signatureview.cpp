@@ -73,11 +73,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         return view;
     }
-    static SignatureCanvas *canvasOf(const SignatureView &view)
+    static SignatureCanvas *canvasOf(SignatureView &view)
     {
         return child<SignatureCanvas>(&view, QStringLiteral("signatureCanvas"));
     }
-    static void confirm(const SignatureView &view)
+    static void confirm(SignatureView &view)
     {
         QTest::mouseClick(child<QPushButton>(&view, QStringLiteral("confirmButton")), Qt::LeftButton);
     }

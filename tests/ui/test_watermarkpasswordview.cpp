@@ -25,11 +25,11 @@ protected:
             Settings::remove(key);
     }
 
-    static RadioButtonGroup *group(const QWidget &view, const char *name)
+    static RadioButtonGroup *group(QWidget &view, const char *name)
     {
         return child<RadioButtonGroup>(&view, QString::fromLatin1(name));
     }
-    static void pressOption(const QWidget &view, const char *groupName, int key)
+    static void pressOption(QWidget &view, const char *groupName, int key)
     {
         QTest::mouseClick(group(view, groupName)->button(key), Qt::LeftButton);
     }
