@@ -158,6 +158,13 @@ TEST_F(SignatureViewTest, emptyCanvasOnlyAsksForASignatureAndClearEmptiesTheCanv
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(DatabaseManager::shared().getAllSeals().size(), sealsBefore);
     EXPECT_FALSE(QDir(sealFolder()).exists());
+
+    // Esc closes like the close button: no seal, the choices remembered.
+    QSignalSpy completed(view.get(), &SheetDialog::completed);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(completed.count(), 0);
+    EXPECT_EQ(Settings::value(QStringLiteral("signatureWidth")).toDouble(), 168);
 }
 
 TEST_F(SignatureViewTest, chosenSizePenAndCertificateAreUsedRememberedAndReadBack)
