@@ -85,6 +85,23 @@ TEST_F(DocumentTab, importsChosenFilesSkippingUnreadableOnesAndCountingPages)
               QStringLiteral("大小: %1    页数: 3").arg(formatFileSize(QFileInfo(good).size())));
 }
 
+TEST_F(DocumentTab, theCircleTicksTheRowAndTheRestOfTheRowOpensTheViewer)
+{
+    storeDocument(makeA4Pdf(m_dir.filePath("open-me.pdf"), 2), 2);
+    window();
+    tick(0);
+    tick(0);
+    tick(0);
+    EXPECT_TRUE(view().documentModel()->isTicked(0));
+    EXPECT_FALSE(visibleTopLevel<QDialog>(QStringLiteral("pdfViewerView")));
+
+    clickRow(documentList(), 0);
+    auto *viewer = visibleTopLevel<QDialog>(QStringLiteral("pdfViewerView"));
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(viewer->parentWidget(), &window());
+}
+
 TEST_F(DocumentTab, deletingTickedDocumentsAsksAndRemovesThemWithTheirPlacedSeals)
 {
     const PdfFile a = documentWithPlacedSeal("a.pdf", 1, 5);

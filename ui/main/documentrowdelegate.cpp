@@ -40,8 +40,13 @@ bool DocumentRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
     if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick)
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
-    if (mouse->button() != Qt::LeftButton || !tickRect(option.rect).adjusted(-6, -6, 6, 6).contains(mouse->position().toPoint()))
+    if (mouse->button() != Qt::LeftButton)
         return false;
+    if (!tickRect(option.rect).adjusted(-6, -6, 6, 6).contains(mouse->position().toPoint())) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            emit openRequested(index);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);

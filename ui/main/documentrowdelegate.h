@@ -4,7 +4,8 @@
 
 // Draws a document row (tick circle, document icon, file name, size and
 // page line) and toggles the tick when the circle is clicked. A click
-// elsewhere on the row is left to the view (it opens the document).
+// elsewhere on the row (press and release on it) asks to open the document.
+// The view's clicked() signal cannot tell the two apart: it comes for both.
 class DocumentRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -18,4 +19,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+
+signals:
+    void openRequested(const QModelIndex &index);
 };

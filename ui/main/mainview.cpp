@@ -149,11 +149,11 @@ void MainView::buildLists()
         QStringLiteral("还没有PDF文件。\n点击右下角的 + 导入，或把PDF文件拖到窗口上。"), m_stack);
     m_documentList->setObjectName(QStringLiteral("documentList"));
     m_documentList->setModel(m_documents);
-    m_documentList->setItemDelegate(new DocumentRowDelegate(m_documentList));
-    m_documentList->setSelectionMode(QAbstractItemView::NoSelection);
+    auto *documentRows = new DocumentRowDelegate(m_documentList);
+    m_documentList->setItemDelegate(documentRows);
     styleList(m_documentList);
     m_documentList->setSelectionMode(QAbstractItemView::NoSelection);
-    connect(m_documentList, &QListView::clicked, this, [this](const QModelIndex &index) {
+    connect(documentRows, &DocumentRowDelegate::openRequested, this, [this](const QModelIndex &index) {
         openPdfViewer(m_documents->documentAt(index.row()));
     });
 

@@ -43,7 +43,8 @@ int GuiMessageBoxPresenter::showOnGuiThread(const MessageBoxRequest &request)
     QMessageBox box(parent);
     box.setObjectName(QLatin1String(boxObjectName));
     box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-    box.setIcon(request.buttons.size() > 1 ? QMessageBox::Question : QMessageBox::Information);
+    const bool asks = request.buttons.contains(QStringLiteral("取消"));
+    box.setIcon(asks ? QMessageBox::Question : QMessageBox::Information);
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText);
     box.setText(request.title);
