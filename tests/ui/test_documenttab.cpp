@@ -228,10 +228,7 @@ TEST_F(DocumentTab, generatingTwoDocumentsCountsThemInTheOverlay)
     }
 }
 
-// Disabled until stamping runs stop inside a document and between
-// documents when cancelled (the run interface promises it; the passes
-// behind it do not check the flag yet).
-TEST_F(DocumentTab, DISABLED_cancellingARunLeavesNoOutputAndNoTemporaryFiles)
+TEST_F(DocumentTab, cancellingARunLeavesNoOutputAndNoTemporaryFiles)
 {
     PrivateTemporaryFolder temporary;
     Seal seal;
