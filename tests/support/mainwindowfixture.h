@@ -1,7 +1,8 @@
 #pragma once
 
-// A shown main window on a store of its own (a fresh database in a temporary
-// folder), with the message boxes recorded and answered by the test.
+// A shown main window on the application's store (the dialogs it opens use
+// that one too), emptied before each test, with the message boxes recorded
+// and answered by the test.
 
 #include "store/databasemanager.h"
 #include "support/recordingpresenter.h"
@@ -21,7 +22,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_store = std::make_unique<DatabaseManager>(m_dir.filePath(QStringLiteral("seal_app.db")));
+        for (const PdfFile &file : store().getAllPdfFiles())
+            store().deletePdfFile(file.path);
+        for (const Seal &seal : store().getAllSeals())
+            store().deleteSeal(seal.id);
+        for (const Certificate &certificate : store().getAllCertificates())
+            store().deleteCertificate(certificate.id);
     }
     void TearDown() override
     {
@@ -33,7 +39,7 @@ protected:
     MainWindow &window()
     {
         if (!m_window) {
-            m_window = std::make_unique<MainWindow>(*m_store);
+            m_window = std::make_unique<MainWindow>(store());
             m_window->show();
             m_window->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
@@ -41,7 +47,7 @@ protected:
         return *m_window;
     }
     MainView &view() { return *window().view(); }
-    DatabaseManager &store() { return *m_store; }
+    DatabaseManager &store() { return DatabaseManager::shared(); }
 
     PdfFile storeDocument(const QString &path, int pages)
     {
@@ -51,18 +57,17 @@ protected:
         file.fileSize = QFileInfo(path).size();
         file.pageCount = pages;
         file.addedTime = QDateTime::currentSecsSinceEpoch();
-        file.id = m_store->addPdfFile(file);
+        file.id = store().addPdfFile(file);
         return file;
     }
 
     Seal storeSeal(Seal seal)
     {
-        seal.id = m_store->addSeal(seal);
+        seal.id = store().addSeal(seal);
         return seal;
     }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<DatabaseManager> m_store;
     std::unique_ptr<MainWindow> m_window;
     RecordingPresenterGuard m_boxes = installRecordingPresenter();
 };

@@ -4,6 +4,7 @@
 #include "support/mainwindowfixture.h"
 #include "support/pdftools.h"
 #include "ui/main/appprovider.h"
+#include "ui/dialogs/addsealview.h"
 #include "ui/main/sealrowdelegate.h"
 
 #include <QListView>
@@ -190,7 +191,15 @@ TEST_F(SealTab, droppedImageStartsAddingASeal)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, {});
     QApplication::sendEvent(&window(), &drop);
-    EXPECT_TRUE(visibleTopLevel<QDialog>(QStringLiteral("addSealView")));
+    auto *dialog = visibleTopLevel<AddSealView>(QStringLiteral("addSealView"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->imagePath(), image);
+
+    // Saving it stores the seal and the list shows it.
+    QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return view().sealModel()->rowCount() == 1; }));
+    EXPECT_EQ(view().sealModel()->sealAt(0).name, QStringLiteral("dropped"));
+    EXPECT_EQ(view().sealModel()->sealAt(0).path, image);
 }
 
 TEST(AppProvider, getSealByIdGivesTheFirstMatchOrNothing)

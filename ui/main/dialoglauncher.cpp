@@ -1,67 +1,58 @@
 #include "ui/main/dialoglauncher.h"
 
+#include "ui/dialogs/addsealview.h"
+#include "ui/dialogs/certificatemanagerview.h"
+#include "ui/dialogs/editsealview.h"
+#include "ui/dialogs/signatureview.h"
+#include "ui/dialogs/watermarkpasswordview.h"
 #include "ui/viewer/pdfviewerview.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace {
 
-QDialog *present(QDialog *dialog, QSize size)
+// Shows `dialog` window-modal over its parent; it deletes itself when closed.
+QDialog *present(SheetDialog *dialog, DialogLauncher::Completion onComplete)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->resize(size);
+    if (onComplete)
+        QObject::connect(dialog, &SheetDialog::completed, dialog, std::move(onComplete));
     dialog->open();
     return dialog;
-}
-
-// Stands in for a dialog that this build does not have yet.
-QDialog *notYetAvailable(QWidget *parent, const QString &title, const QString &objectName)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    auto *layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(title + QStringLiteral("：此功能即将提供。"), dialog));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    return present(dialog, QSize(420, 160));
 }
 
 } // namespace
 
 namespace DialogLauncher {
 
-QDialog *addSeal(QWidget *parent, const QString &, Completion)
+QDialog *addSeal(QWidget *parent, const QString &imagePath, Completion onComplete)
 {
-    return notYetAvailable(parent, QStringLiteral("添加印章"), QStringLiteral("addSealView"));
+    auto *dialog = new AddSealView(parent);
+    if (!imagePath.isEmpty())
+        dialog->setImagePath(imagePath);
+    return present(dialog, std::move(onComplete));
 }
 
-QDialog *editSeal(const Seal &, QWidget *parent, Completion)
+QDialog *editSeal(const Seal &seal, QWidget *parent, Completion onComplete)
 {
-    return notYetAvailable(parent, QStringLiteral("印章设置"), QStringLiteral("editSealView"));
+    return present(new EditSealView(seal, parent), std::move(onComplete));
 }
 
-QDialog *certificateManager(QWidget *parent, Completion)
+QDialog *certificateManager(QWidget *parent, Completion onComplete)
 {
-    return notYetAvailable(parent, QStringLiteral("数字证书"), QStringLiteral("certificateManagerView"));
+    return present(new CertificateManagerView(parent), std::move(onComplete));
 }
 
-QDialog *watermarkPassword(QWidget *parent)
-{
-    return notYetAvailable(parent, QStringLiteral("水印密码"), QStringLiteral("watermarkPasswordView"));
-}
+QDialog *watermarkPassword(QWidget *parent) { return present(new WatermarkPasswordView(parent), {}); }
 
-QDialog *signature(QWidget *parent, Completion)
+QDialog *signature(QWidget *parent, Completion onComplete)
 {
-    return notYetAvailable(parent, QStringLiteral("手写签名"), QStringLiteral("signatureView"));
+    return present(new SignatureView(parent), std::move(onComplete));
 }
 
 QDialog *pdfViewer(const PdfFile &pdfFile, QWidget *parent)
@@ -89,7 +80,11 @@ QDialog *helpPage(QWidget *parent)
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    return present(dialog, QSize(720, 560));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->resize(720, 560);
+    dialog->open();
+    return dialog;
 }
 
 } // namespace DialogLauncher
