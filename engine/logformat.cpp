@@ -3,18 +3,26 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <charconv>
+
 QString logNumber(double value)
 {
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    bool onlyDigits = !text.isEmpty();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!(c.isDigit() || (i == 0 && c == QLatin1Char('-'))))
+    // Every page of a long run logs several numbers: formatted without a
+    // locale, the shortest text that reads back as the same value.
+    char buffer[64];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer - 2, value, std::chars_format::general);
+    if (error != std::errc())
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    bool onlyDigits = end > buffer;
+    for (const char *c = buffer; c < end; ++c) {
+        if (!((*c >= '0' && *c <= '9') || (c == buffer && *c == '-')))
             onlyDigits = false;
     }
-    if (onlyDigits)
-        text += QStringLiteral(".0");
-    return text;
+    if (onlyDigits) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    return QString::fromLatin1(buffer, qsizetype(end - buffer));
 }
 
 QString logRect(const QRectF &rect)

@@ -189,7 +189,8 @@ QString chooseTargetPath(const QString &folder, const QString &fileName, const Q
     return renamed;
 }
 
-Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log)
+Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log,
+                        SourceFile sourceFile)
 {
     log.line(QStringLiteral("复制最终文件到输出位置"));
     const QFileInfo targetInfo(target);
@@ -197,7 +198,14 @@ Installed installOutput(const QString &source, const QString &target, bool colli
     const QString partial =
         folder + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.') + uuidText() + QStringLiteral(".part");
     Installed result;
-    if (const auto error = SafeFile::copyToNew(source, partial, 0644)) {
+    // A finished file of the run's own on the same file system needs no
+    // second copy. link() rather than rename(): it fails when the hidden
+    // name is taken instead of replacing whatever is there.
+    const bool moved = sourceFile == SourceFile::Move &&
+                       ::link(QFile::encodeName(source).constData(), QFile::encodeName(partial).constData()) == 0;
+    if (moved) {
+        QFile::remove(source);
+    } else if (const auto error = SafeFile::copyToNew(source, partial, 0644)) {
         result.error = *error;
         log.line(QStringLiteral("文件复制失败: ") + result.error);
         return result;

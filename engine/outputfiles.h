@@ -54,13 +54,21 @@ struct Installed {
     QString error; // the system's reason when !ok ("No space left on device")
 };
 
-// Puts a copy of `source` at `target` with permissions 0644. The copy is
-// written completely (every write, fsync and close checked) beside the
-// target under a hidden name and then renamed over it, so an existing
-// target is only ever replaced by a whole file, and a failure leaves it as
-// it was. When the rename fails and `collisionFallback` is set, the copy
-// goes to the collision name (with the current time) instead. Logs every step.
-Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log);
+// What may happen to the file given to installOutput.
+enum class SourceFile {
+    Keep, // copied; the source stays as it is
+    Move, // a finished, synced file of the run's own: moved when it lies on
+          // the output folder's file system, copied otherwise
+};
+
+// Puts `source` at `target` with permissions 0644. The file is first put
+// completely (every write, fsync and close checked) beside the target
+// under a hidden name and then renamed over it, so an existing target is
+// only ever replaced by a whole file, and a failure leaves it as it was.
+// When the rename fails and `collisionFallback` is set, the file goes to
+// the collision name (with the current time) instead. Logs every step.
+Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log,
+                        SourceFile sourceFile = SourceFile::Keep);
 
 // Messages, each a modal box through MessageBoxes::show.
 // "生成成功" with the elapsed time and the path; its buttons open the file or

@@ -4,6 +4,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -206,16 +207,21 @@ bool PageOverlay::finish()
 
 QByteArray PageOverlay::number(double value)
 {
+    // Called for every number of every overlay: formatted without going
+    // through a locale or a heap-allocated stream.
     if (!std::isfinite(value))
         return "0";
-    QByteArray text = QByteArray::number(value, 'f', 4);
-    if (text.contains('.')) {
-        while (text.endsWith('0'))
-            text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
-    }
-    if (text == "-0")
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    if (error != std::errc())
+        return "0";
+    const char *last = end;
+    while (last > buffer && last[-1] == '0')
+        --last;
+    if (last > buffer && last[-1] == '.')
+        --last;
+    QByteArray text(buffer, qsizetype(last - buffer));
+    if (text == "-0" || text.isEmpty())
         text = "0";
     return text;
 }

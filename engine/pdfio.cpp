@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -45,22 +46,50 @@ bool looksLikePdf(const QString &path)
     return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
 }
 
-// Feeds QPDFWriter's output to a file descriptor, failing loudly: a short
-// write (full disk, quota) throws, so the writer stops instead of leaving a
-// truncated file that looks finished.
+// Feeds QPDFWriter's output to a file descriptor through a buffer (the
+// writer emits many tiny pieces), failing loudly: a short write (full disk,
+// quota) throws, so the writer stops instead of leaving a truncated file
+// that looks finished.
 class DescriptorPipeline : public Pipeline {
 public:
-    explicit DescriptorPipeline(int fd) : Pipeline("tessaro file", nullptr), m_fd(fd) {}
+    explicit DescriptorPipeline(int fd) : Pipeline("tessaro file", nullptr), m_fd(fd) { m_buffer.reserve(kSize); }
     void write(unsigned char const *data, size_t len) override
     {
-        QString error;
-        if (!SafeFile::writeAll(m_fd, reinterpret_cast<const char *>(data), qint64(len), &error))
-            throw std::runtime_error(error.toStdString());
+        if (!m_error.isEmpty())
+            throw std::runtime_error(m_error.toStdString());
+        if (m_buffer.size() + len > kSize)
+            flushOrThrow();
+        if (len >= kSize)
+            writeOut(reinterpret_cast<const char *>(data), len);
+        else
+            m_buffer.append(reinterpret_cast<const char *>(data), len);
     }
-    void finish() override {}
+    // May run while the writer unwinds from an earlier failure: never throws.
+    void finish() override
+    {
+        if (m_error.isEmpty())
+            writeOut(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+    }
+    // After the writer is done: the last bytes are out, or the reason why not.
+    void flushOrThrow()
+    {
+        finish();
+        if (!m_error.isEmpty())
+            throw std::runtime_error(m_error.toStdString());
+    }
 
 private:
+    static constexpr size_t kSize = 1 << 20;
+    void writeOut(const char *data, size_t len)
+    {
+        if (len > 0 && m_error.isEmpty() && !SafeFile::writeAll(m_fd, data, qint64(len), &m_error) &&
+            m_error.isEmpty())
+            m_error = QStringLiteral("write failed");
+    }
     int m_fd;
+    std::string m_buffer;
+    QString m_error;
 };
 
 QStringList takeWarnings(QPDF &pdf)
@@ -101,8 +130,10 @@ SourcePdf openSource(const QString &path, const QString &password)
         const QByteArray passwordBytes = password.toUtf8();
         pdf->processFile(QFile::encodeName(path).constData(),
                          password.isEmpty() ? nullptr : passwordBytes.constData());
+        // Inherited attributes stay where they are: everything that reads a
+        // page (geometry, resources) looks them up through the page tree,
+        // and pushing them down costs a walk over every page of the document.
         QPDFPageDocumentHelper helper(*pdf);
-        helper.pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> pages = helper.getAllPages();
         // Touch every page's content stream objects so that misplaced
         // objects are found (and the xref reconstructed) now, not while writing.
@@ -169,6 +200,7 @@ bool writeWith(QPDF &pdf, const QString &path, const std::function<void(QPDFWrit
         writer.setOutputPipeline(&output);
         configure(writer);
         writer.write();
+        output.flushOrThrow(); // the writer finishes the pipeline; this makes sure nothing failed on the way
         written = true;
     } catch (const std::exception &e) {
         reason = QString::fromStdString(e.what());
@@ -230,6 +262,16 @@ std::unique_ptr<QPDF> openForReading(const QString &path, const QString &passwor
 }
 
 } // namespace
+
+bool isReadable(const QString &path, const QString &password)
+{
+    const auto pdf = openForReading(path, password);
+    try {
+        return pdf && pdf->getRoot().isDictionary();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
 
 std::optional<int> pageCount(const QString &path, const QString &password)
 {

@@ -37,8 +37,7 @@ namespace PdfIo {
 // empty, not a PDF, needs an open password that was not given, has no page,
 // or is damaged beyond what QPDF can reconstruct: QPDF decides what it can
 // read. A file QPDF can repair opens with `repaired` set; its page contents
-// have then been read through once to be sure they are whole. Inherited page
-// attributes (/Resources, boxes, /Rotate) are pushed down to the pages.
+// have then been read through once to be sure they are whole.
 SourcePdf openSource(const QString &path, const QString &password = {});
 
 // Writes `pdf` to the new file `path` (created exclusively, mode 0600)
@@ -61,6 +60,10 @@ QByteArray flateCompress(const QByteArray &data);
 // The page as a reader shows it: media box (US Letter when missing or
 // malformed), crop box and /Rotate, each possibly inherited from the page tree.
 PageGeometry pageGeometry(QPDFPageObjectHelper page);
+
+// Whether QPDF can open the file (header, cross-reference table and
+// trailer); reads no page. A quick check, not a promise that every object is whole.
+bool isReadable(const QString &path, const QString &password = {});
 
 // The page count of a PDF file, or nothing when QPDF cannot read it.
 std::optional<int> pageCount(const QString &path, const QString &password = {});

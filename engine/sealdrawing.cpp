@@ -35,8 +35,12 @@ SealDrawing::SealDrawing(OverlayDocument &document, int pageCount, const QList<S
     for (const Seal &seal : seals) {
         if (seal.isDeleted)
             continue;
-        if (seal.continuousBatchSeal)
+        if (seal.continuousBatchSeal) {
             m_continuousBatchSeals.append(seal);
+            // Read once per document, not on every page.
+            const auto [start, end] = PageRanges::parsePageRange(seal.continuousPageRange, MaxPage{pageCount});
+            m_continuousSpans.append({start, end, ContinuousSlicing::continuousTopFraction(seal.continuousTopMargin)});
+        }
         if (!seal.batchSeal)
             continue;
         m_batchSeals.append(seal);
@@ -156,8 +160,9 @@ void SealDrawing::drawPlacedItems(PageOverlay &page, int pageNumber, const QList
 
 void SealDrawing::drawContinuousBatchSeals(PageOverlay &page, int pageNumber)
 {
-    for (const Seal &seal : std::as_const(m_continuousBatchSeals)) {
-        const auto [start, end] = PageRanges::parsePageRange(seal.continuousPageRange, MaxPage{m_pageCount});
+    for (qsizetype k = 0; k < m_continuousBatchSeals.size(); ++k) {
+        const Seal &seal = m_continuousBatchSeals[k];
+        const auto [start, end, fraction] = m_continuousSpans[k];
         m_log.line(QStringLiteral("解析页范围: %1, %2").arg(start).arg(end));
         if (pageNumber < start || pageNumber > end) {
             m_log.line(QStringLiteral("页面 %1 不在骑缝章页面范围 %2-%3 内，跳过").arg(pageNumber).arg(start).arg(end));
@@ -165,7 +170,6 @@ void SealDrawing::drawContinuousBatchSeals(PageOverlay &page, int pageNumber)
         }
         if (!geometryUsable(seal))
             continue;
-        const double fraction = ContinuousSlicing::continuousTopFraction(seal.continuousTopMargin);
         m_log.line(QStringLiteral("顶边距: ") + logNumber(fraction));
         const std::optional<PdfImage> img = image(seal);
         if (!img)
@@ -242,14 +246,16 @@ void SealDrawing::drawBatchSeals(PageOverlay &page, int pageNumber)
 
         if (!m_batchSelections[k].selects(pageNumber) || !geometryUsable(seal))
             continue;
-        SeededRandom random(QStringLiteral("%1_%2_%3").arg(seal.id).arg(pageNumber).arg(m_runSeconds));
+        std::optional<SeededRandom> random;
+        if (seal.randomPosition || seal.randomRotation)
+            random.emplace(QStringLiteral("%1_%2_%3").arg(seal.id).arg(pageNumber).arg(m_runSeconds));
         QRectF rect = SealPlacement::batchSealRect(geometry, seal.leftMargin, seal.topMargin, size);
         if (seal.randomPosition) {
-            const double dx = SealPlacement::randomOffset(random.next());
-            const double dy = SealPlacement::randomOffset(random.next());
+            const double dx = SealPlacement::randomOffset(random->next());
+            const double dy = SealPlacement::randomOffset(random->next());
             rect = SealPlacement::batchSealRectWithOffset(geometry, seal.leftMargin, seal.topMargin, size, dx, dy);
         }
-        const double angle = seal.randomRotation ? SealPlacement::randomAngle(random.next()) : 0.0;
+        const double angle = seal.randomRotation ? SealPlacement::randomAngle(random->next()) : 0.0;
         const std::optional<PdfImage> img = image(seal);
         if (!img)
             continue;

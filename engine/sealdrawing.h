@@ -67,6 +67,12 @@ private:
     QList<Seal> m_seals;
     QList<Seal> m_continuousBatchSeals;
     QList<Seal> m_batchSeals;
+    struct ContinuousSpan {
+        int start = 0;
+        int end = 0;
+        double topFraction = 0.1;
+    };
+    QList<ContinuousSpan> m_continuousSpans;                   // per batch continuous seal
     QList<PageRanges::BatchPageSelection> m_batchSelections; // single-document rules, per batch seal
     QList<QSet<int>> m_batchModePages;                        // batch-mode rules, per batch seal
     DrawingRules m_rules;

@@ -183,8 +183,10 @@ SigningOutcome signPdf(const QString &pdfPath, const QList<Seal> &seals, const Q
     // signatures do not change.
     QDir().mkpath(logsFolder());
     const QString runTag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    // The script runs in the run's private folder: every path it gets is absolute.
+    const auto absolute = [](const QString &path) { return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath(); };
     SigningJob job;
-    job.inputPath = pdfPath;
+    job.inputPath = absolute(pdfPath);
     job.workFolder = context.workFolder();
     QMap<QString, QString> secrets{{QLatin1String(kOwnerPasswordVariable), ownerPassword}};
     QHash<qint64, QString> passwordVariableOfCertificate;
@@ -213,9 +215,9 @@ SigningOutcome signPdf(const QString &pdfPath, const QList<Seal> &seals, const Q
                                               .arg(QString::number(p.seal->id), QString::number(p.number - 1), runTag);
         position.outputPath = context.workFile(QStringLiteral("signed_%1_pos%2.pdf")
                                                    .arg(QString::number(p.seal->id), QString::number(i)));
-        position.certificatePath = certificate->path;
+        position.certificatePath = absolute(certificate->path);
         position.certificatePasswordVariable = variable;
-        position.sealImagePath = p.seal->path;
+        position.sealImagePath = absolute(p.seal->path);
         position.position = p.position;
         position.sealWidth = p.seal->width;
         position.sealHeight = p.seal->height;

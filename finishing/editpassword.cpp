@@ -13,6 +13,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace {
@@ -81,7 +82,9 @@ ScriptRun runPasswordScript(const QString &inputPath, const QString &outputPath,
     const QString scriptPath = context.workFile(QStringLiteral("set_password_") +
                                                 QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                                 QStringLiteral(".py"));
-    if (const auto failure = SafeFile::writeNew(scriptPath, passwordScript(inputPath, outputPath).toUtf8())) {
+    // The script runs in the run's private folder: its paths are absolute.
+    const QString script = passwordScript(QFileInfo(inputPath).absoluteFilePath(), QFileInfo(outputPath).absoluteFilePath());
+    if (const auto failure = SafeFile::writeNew(scriptPath, script.toUtf8())) {
         run.error = *failure;
         return run;
     }

@@ -108,6 +108,31 @@ def certificate_warnings(signer):
 signer_cache = {}
 
 
+def keep_loaded_keys():
+    # pyHanko turns the private key from its DER form into a key object on
+    # every signature (and once more to size the signature): with RSA's
+    # key checks that dominates signing several positions. The objects are
+    # kept for this run of the interpreter only.
+    try:
+        from cryptography.hazmat.primitives import serialization
+        original = serialization.load_der_private_key
+        loaded = {}
+
+        def load_once(data, password=None, *args, **kwargs):
+            key = (bytes(data), password)
+            if key not in loaded:
+                loaded[key] = original(data, password, *args, **kwargs)
+            return loaded[key]
+
+        serialization.load_der_private_key = load_once
+    except Exception:
+        pass
+
+
+if import_error is None:
+    keep_loaded_keys()
+
+
 def load_signer(log, pfx_path, password_variable):
     key = (pfx_path, password_variable)
     if key in signer_cache:
@@ -125,39 +150,61 @@ def load_signer(log, pfx_path, password_variable):
     return signer
 
 
+# Processed appearance images, one per image, rotation and page rotation:
+# several positions of one seal share the work.
+appearance_images = {}
+
+
+def processed_appearance(log, seal_image_path, rotation, page_rotation, temp_image_path):
+    key = (seal_image_path, rotation, page_rotation)
+    if key in appearance_images:
+        log("使用已处理的印章图片: " + appearance_images[key])
+        return appearance_images[key]
+    image = Image.open(seal_image_path).convert("RGBA")
+    red, green, blue, _ = image.split()
+    white = ImageChops.multiply(
+        ImageChops.multiply(red.point(lambda v: 255 if v > 240 else 0),
+                            green.point(lambda v: 255 if v > 240 else 0)),
+        blue.point(lambda v: 255 if v > 240 else 0))
+    image.paste((255, 255, 255, 0), mask=white)
+    log("已处理印章透明背景")
+    if rotation != 0:
+        log(f"应用旋转: {rotation}度")
+        # 正角度为逆时针，与盖章绘制一致
+        image = image.rotate(rotation, resample=Image.BICUBIC, expand=False)
+    if page_rotation:
+        # 页面显示时顺时针转动 page_rotation 度，外观先逆时针转回
+        image = image.rotate(page_rotation, expand=True)
+    with open_new(temp_image_path, 'wb') as f:
+        image.save(f, "PNG")
+    log(f"处理后的印章图片保存到: {temp_image_path}")
+    appearance_images[key] = temp_image_path
+    return temp_image_path
+
+
+def remove_appearance_images():
+    for path in appearance_images.values():
+        try:
+            os.remove(path)
+        except Exception:
+            pass
+
+
 def prepare_stamp_style(log, pos, temp_image_path):
     seal_image_path = pos["seal_image_path"]
-    rotation = pos["rotation"]
-    page_rotation = pos["page_rotation"]
     if not (seal_image_path and os.path.exists(seal_image_path)):
         log(f"印章图片不存在: {seal_image_path}")
-        return None, None
+        return None
     log(f"加载印章图片: {seal_image_path}")
     try:
-        image = Image.open(seal_image_path).convert("RGBA")
-        red, green, blue, _ = image.split()
-        white = ImageChops.multiply(
-            ImageChops.multiply(red.point(lambda v: 255 if v > 240 else 0),
-                                green.point(lambda v: 255 if v > 240 else 0)),
-            blue.point(lambda v: 255 if v > 240 else 0))
-        image.paste((255, 255, 255, 0), mask=white)
-        log("已处理印章透明背景")
-        if rotation != 0:
-            log(f"应用旋转: {rotation}度")
-            # 正角度为逆时针，与盖章绘制一致
-            image = image.rotate(rotation, resample=Image.BICUBIC, expand=False)
-        if page_rotation:
-            # 页面显示时顺时针转动 page_rotation 度，外观先逆时针转回
-            image = image.rotate(page_rotation, expand=True)
-        with open_new(temp_image_path, 'wb') as f:
-            image.save(f, "PNG")
-        log(f"处理后的印章图片保存到: {temp_image_path}")
-        seal_image = PdfImage(temp_image_path)
+        appearance = processed_appearance(log, seal_image_path, pos["rotation"], pos["page_rotation"],
+                                          temp_image_path)
+        seal_image = PdfImage(appearance)
         log("印章图片加载成功（已处理背景融合）")
     except Exception as e:
         log(f"加载印章图片失败: {e}")
         log("将使用默认签名外观")
-        return None, None
+        return None
 
     try:
         class MultiplyStamp(StaticContentStamp):
@@ -195,10 +242,10 @@ def prepare_stamp_style(log, pos, temp_image_path):
         log("设置签名外观为印章图片")
         style = MultiplyStampStyle(background=seal_image, border_width=0)
         log("已设置自定义Multiply混合模式签名外观")
-        return style, temp_image_path
+        return style
     except Exception as e:
         log(f"设置Multiply混合模式失败: {e}，使用普通样式")
-        return StaticStampStyle(background=seal_image, border_width=0), temp_image_path
+        return StaticStampStyle(background=seal_image, border_width=0)
 
 
 def sign_position(log, pos, pdf_path):
@@ -244,64 +291,56 @@ def sign_position(log, pos, pdf_path):
     log(f"页面尺寸: {pos['page_width']} x {pos['page_height']}")
 
     temp_image_path = os.path.join(job["work_dir"], f"seal_appearance_{pos['index']}.png")
-    stamp_style, made_image = prepare_stamp_style(log, pos, temp_image_path)
-    try:
-        if pos["is_center"]:
-            log("坐标类型: 中心坐标")
-            log(f"中心点: ({pos['center_x']}, {pos['center_y']})")
-        else:
-            log("坐标类型: 左上角坐标")
-            log(f"左上角: ({pos['center_x']}, {pos['center_y']})")
-        sig_x, sig_y = pos["sig_x"], pos["sig_y"]
-        sig_box = tuple(pos["sig_box"])
-        log(f"签名框左下角: ({sig_x}, {sig_y})")
-        log(f"签名框: ({sig_x}, {sig_y}, {sig_x + seal_width}, {sig_y + seal_height})")
-        log(f"签名框（页面坐标）: {sig_box}")
-        log(f"印章尺寸: {seal_width} x {seal_height}")
+    stamp_style = prepare_stamp_style(log, pos, temp_image_path)
+    if pos["is_center"]:
+        log("坐标类型: 中心坐标")
+        log(f"中心点: ({pos['center_x']}, {pos['center_y']})")
+    else:
+        log("坐标类型: 左上角坐标")
+        log(f"左上角: ({pos['center_x']}, {pos['center_y']})")
+    sig_x, sig_y = pos["sig_x"], pos["sig_y"]
+    sig_box = tuple(pos["sig_box"])
+    log(f"签名框左下角: ({sig_x}, {sig_y})")
+    log(f"签名框: ({sig_x}, {sig_y}, {sig_x + seal_width}, {sig_y + seal_height})")
+    log(f"签名框（页面坐标）: {sig_box}")
+    log(f"印章尺寸: {seal_width} x {seal_height}")
 
-        field_name = f"Signature_{page_number}_{int(x_pos)}_{int(y_pos)}"
-        log("开始创建PDF签名...")
-        with open(pdf_path, 'rb') as input_file:
-            reader = PdfFileReader(input_file, strict=False)
-            if reader.encrypted:
-                log("使用密码打开加密PDF文件...")
-                auth_result = reader.decrypt(owner_password)
-                log(f"PDF解密成功，认证结果: {auth_result.status}")
-            writer = IncrementalPdfFileWriter(input_file, prev=reader, strict=False)
-            page_count = int(reader.root['/Pages']['/Count'])
-            if page_number < 0 or page_number >= page_count:
-                raise ValueError(f"页码超出范围: {page_number}（共 {page_count} 页）")
-            # 同名签名域已签过时不能再签：加序号，保证每个位置都有自己的签名域
-            existing_names = {name for name, _, _ in fields.enumerate_sig_fields(reader)}
-            base_name = field_name
-            suffix = 2
-            while field_name in existing_names:
-                field_name = f"{base_name}_{suffix}"
-                suffix += 1
-            if field_name != base_name:
-                log(f"签名域 {base_name} 已存在，改用: {field_name}")
+    field_name = f"Signature_{page_number}_{int(x_pos)}_{int(y_pos)}"
+    log("开始创建PDF签名...")
+    with open(pdf_path, 'rb') as input_file:
+        reader = PdfFileReader(input_file, strict=False)
+        if reader.encrypted:
+            log("使用密码打开加密PDF文件...")
+            auth_result = reader.decrypt(owner_password)
+            log(f"PDF解密成功，认证结果: {auth_result.status}")
+        writer = IncrementalPdfFileWriter(input_file, prev=reader, strict=False)
+        page_count = int(reader.root['/Pages']['/Count'])
+        if page_number < 0 or page_number >= page_count:
+            raise ValueError(f"页码超出范围: {page_number}（共 {page_count} 页）")
+        # 同名签名域已签过时不能再签：加序号，保证每个位置都有自己的签名域
+        existing_names = {name for name, _, _ in fields.enumerate_sig_fields(reader)}
+        base_name = field_name
+        suffix = 2
+        while field_name in existing_names:
+            field_name = f"{base_name}_{suffix}"
+            suffix += 1
+        if field_name != base_name:
+            log(f"签名域 {base_name} 已存在，改用: {field_name}")
 
-            fields.append_signature_field(
-                writer,
-                fields.SigFieldSpec(sig_field_name=field_name, on_page=page_number, box=sig_box),
-            )
-            signature_meta = signers.PdfSignatureMetadata(
-                field_name=field_name,
-                location="China",
-                reason="我是该文档拥有者",
-            )
-            pdf_signer = signers.PdfSigner(signature_meta, signer=signer, stamp_style=stamp_style)
-            with open_new(output_path, 'wb') as output_file:
-                pdf_signer.sign_pdf(writer, output=output_file)
-                output_file.flush()
-                os.fsync(output_file.fileno())
-    finally:
-        if made_image and os.path.exists(made_image):
-            try:
-                os.remove(made_image)
-                log(f"已删除临时印章图片: {made_image}")
-            except Exception as e:
-                log(f"清理临时印章图片失败: {e}")
+        fields.append_signature_field(
+            writer,
+            fields.SigFieldSpec(sig_field_name=field_name, on_page=page_number, box=sig_box),
+        )
+        signature_meta = signers.PdfSignatureMetadata(
+            field_name=field_name,
+            location="China",
+            reason="我是该文档拥有者",
+        )
+        pdf_signer = signers.PdfSigner(signature_meta, signer=signer, stamp_style=stamp_style)
+        with open_new(output_path, 'wb') as output_file:
+            pdf_signer.sign_pdf(writer, output=output_file)
+            output_file.flush()
+            os.fsync(output_file.fileno())
 
     log("签名完成")
     log(f"签名后PDF大小: {os.path.getsize(output_path)} bytes")
@@ -333,6 +372,7 @@ for pos in job["positions"]:
         report("TESSARO_RESULT", {"number": pos["index"] + 1, "ok": False, "reason": str(e)})
     finally:
         log.close()
+remove_appearance_images()
 sys.exit(0)
 )PY";
 

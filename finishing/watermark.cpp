@@ -203,9 +203,9 @@ StepResult apply(const QString &inputPath, const QString &outputPath, const Wate
     context.log(QStringLiteral("水印类型: %1, 水印文字: '%2', 水印频率: %3")
                     .arg(QString::number(int(options.type)), options.text, QString::number(int(options.frequency))));
     // The input is checked first: an unreadable input is a failure whatever
-    // the settings. Without a watermark a quick look at its pages is enough.
+    // the settings. Without a watermark a quick look is enough.
     if (!options.isConfigured()) {
-        if (!PdfIo::pageCount(inputPath)) {
+        if (!PdfIo::isReadable(inputPath)) {
             context.log(QStringLiteral("无法读取原始PDF文件"));
             return StepResult::failed(QStringLiteral("无法读取文件"));
         }

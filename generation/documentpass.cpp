@@ -131,7 +131,8 @@ DocumentPassOutcome runInFolder(const DocumentPassInput &input, const RunContext
         return cancelled(context);
     missing += finished.missing;
 
-    const OutputFiles::Installed installed = OutputFiles::installOutput(finished.currentFile, target, !batch, log);
+    const OutputFiles::Installed installed =
+        OutputFiles::installOutput(finished.currentFile, target, !batch, log, OutputFiles::SourceFile::Move);
     if (!installed.ok) {
         if (batch)
             log.line(QStringLiteral("复制文件失败: ") + installed.error);
