@@ -89,6 +89,7 @@ inline QString screenshotPath(const QString &name)
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -276,6 +277,22 @@ inline void pickSeal(QWidget &window, int row, const QString &pickerName = QStri
     sendMouse(list->viewport(), QEvent::MouseButtonPress, rect.center());
     sendMouse(list->viewport(), QEvent::MouseButtonRelease, rect.center());
     ASSERT_TRUE(waitUntil([&] { return !window.findChild<QWidget *>(pickerName) || !picker->isVisible(); }));
+}
+
+// Picks the row of the seal called `name` in the open picker `pickerName`.
+inline void pickSeal(QWidget &window, const QString &name, const QString &pickerName)
+{
+    QWidget *picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (picker = window.findChild<QWidget *>(pickerName)) != nullptr; }));
+    auto *list = picker->findChild<QListWidget *>(QStringLiteral("sealSelectionList"));
+    for (int row = 0; row < list->count(); ++row) {
+        auto *label = list->itemWidget(list->item(row))->findChild<QLabel *>(QStringLiteral("sealName"));
+        if (label && label->text() == name) {
+            pickSeal(window, row, pickerName);
+            return;
+        }
+    }
+    FAIL() << "no seal called " << name.toStdString();
 }
 
 #endif

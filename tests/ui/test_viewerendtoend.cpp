@@ -5,10 +5,13 @@
 // "生成盖章文件"; its pages are rendered with
 // pdftoppm -cropbox at the viewer's scale and compared with the viewer's own
 // pixels.
+#include "engine/sealplacement.h"
+#include "ui/viewer/overlaypainter.h"
 #include "ui/widgets/busyoverlay.h"
 #include "ui/widgets/generationcontroller.h"
 #include "support/viewerfixtures.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtMath>
@@ -168,4 +171,102 @@ TEST_F(ViewerTest, sealsPlacedInTheViewerLandWhereTheViewerDrewThem)
     const SealPixels turnedSeal = sealPixels(column->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32),
                                              QRect(onScreen.toPoint() - QPoint(60, 60), QSize(120, 120)), {});
     EXPECT_NEAR(angleBetween(angleOf(turnedSeal.blueBar - turnedSeal.centre), 180 - 30), 0, 3.0);
+}
+
+namespace {
+
+enum class Ink { Paper, Red, Blue };
+
+Ink inkOf(QRgb c) { return isReddish(c) ? Ink::Red : isBluish(c) ? Ink::Blue : Ink::Paper; }
+
+// Pixels of `a` whose ink is found nowhere within one pixel in `b`.
+int unmatchedInk(const QImage &a, const QImage &b, int *inked)
+{
+    int unmatched = 0;
+    *inked = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const Ink ink = inkOf(a.pixel(x, y));
+            if (ink == Ink::Paper)
+                continue;
+            ++*inked;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx)
+                    found = b.valid(x + dx, y + dy) && inkOf(b.pixel(x + dx, y + dy)) == ink;
+            unmatched += !found;
+        }
+    }
+    return unmatched;
+}
+
+} // namespace
+
+// Cross-page strips (a run added with "骑缝章", a batch cross-page seal whose
+// top margin is not a number) and a batch seal at its margins: every seal
+// pixel of each page in the viewer is a seal pixel of the stamped page, and
+// the other way round.
+TEST_F(ViewerTest, stripsAndBatchSealsLandWhereTheViewerShowsThem)
+{
+    FixturePage turned;
+    turned.rotate = 90;
+    FixturePage cropped;
+    cropped.mediaBox = QRectF(0, 0, 612, 792);
+    cropped.cropBox = QRectF(QPointF(50, 60), QPointF(550, 760));
+    const PdfFile file = document({FixturePage(), turned, cropped});
+    addSeal(QStringLiteral("骑缝"), [](Seal &s) {
+        s.continuousPageRange = QStringLiteral("1-3");
+        s.continuousTopMargin = QStringLiteral("25%");
+    });
+    addSeal(QStringLiteral("批量骑缝"), [](Seal &s) {
+        s.continuousBatchSeal = true;
+        s.continuousTopMargin = QStringLiteral("中间");
+    });
+    addSeal(QStringLiteral("批量"), [](Seal &s) {
+        s.batchSeal = true;
+        s.leftMargin = 60;
+        s.topMargin = 500;
+        s.width = s.height = 80;
+    });
+    auto boxes = AnsweringPresenterGuard();
+
+    PdfViewerView viewer(file);
+    viewer.resize(900, 1300);
+    viewer.show();
+    clickButton(viewer, QStringLiteral("continuousSealButton"));
+    pickSeal(viewer, QStringLiteral("骑缝"), QStringLiteral("continuousSealSelectionView"));
+    const QList<SealedItem> run = storedItems(file);
+    ASSERT_EQ(run.size(), 3);
+    EXPECT_EQ(run.first().yPercentage, 25);
+
+    QSignalSpy finished(viewer.generationController(), &GenerationController::finished);
+    clickButton(viewer, QStringLiteral("generateButton"));
+    ASSERT_TRUE(finished.wait(120000));
+    const GenerationResult result = *viewer.generationController()->documentResult();
+    ASSERT_TRUE(result.outputPath);
+
+    PageColumnView *column = columnOf(viewer);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        column->scrollToPage(page);
+        QApplication::processEvents();
+        const QRect rect = column->pageRect(page).toRect();
+        ASSERT_TRUE(column->viewport()->rect().contains(rect));
+        QImage shown = column->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        QImage stamped = renderAtScale(*result.outputPath, page, column->mapping(page).renderResolution());
+        // The batch seal's "批" badge is the viewer's own: leave its corner out.
+        const ViewMapping mapping = column->mapping(page);
+        const QRectF batch = mapping.viewFromDisplay(
+            SealPlacement::batchSealRect(mapping.page(), 60, 500, QSizeF(80, 80)));
+        for (QImage *image : {&shown, &stamped}) {
+            QPainter painter(image);
+            painter.fillRect(OverlayPainter::badgeStrip(batch, 1).adjusted(-1, -1, 1, 1), Qt::white);
+        }
+        int shownInk = 0, stampedInk = 0;
+        const int shownAlone = unmatchedInk(shown, stamped, &shownInk);
+        const int stampedAlone = unmatchedInk(stamped, shown, &stampedInk);
+        EXPECT_LE(shownAlone, shownInk / 200);
+        EXPECT_LE(stampedAlone, stampedInk / 200);
+        EXPECT_GT(shownInk, 2000);
+    }
 }

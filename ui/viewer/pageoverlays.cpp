@@ -1,6 +1,5 @@
 #include "ui/viewer/pageoverlays.h"
 
-#include "engine/sealdrawing.h"
 #include "engine/continuousslice.h"
 #include "engine/pageranges.h"
 #include "engine/sealplacement.h"
@@ -50,7 +49,11 @@ std::optional<SealOverlay> sliceOverlay(const PageGeometry &page, const Seal &se
 
 } // namespace
 
-PageOverlays::PageOverlays(const QList<Seal> &seals, int totalPages) : m_seals(seals), m_totalPages(totalPages) {}
+PageOverlays::PageOverlays(const QList<Seal> &seals, int totalPages) : m_seals(seals), m_totalPages(totalPages)
+{
+    for (const Seal &seal : m_seals)
+        m_batchPages.append(PageRanges::BatchPageSelection(seal, totalPages));
+}
 
 const Seal *PageOverlays::findSeal(int64_t id) const
 {
@@ -118,8 +121,9 @@ QList<SealOverlay> PageOverlays::overlays(const PageGeometry &page, int pageNumb
         }
     }
 
-    for (const Seal &seal : m_seals) {
-        if (seal.isDeleted || !seal.batchSeal || !PageRanges::BatchPageSelection(seal, m_totalPages).selects(pageNumber))
+    for (qsizetype k = 0; k < m_seals.size(); ++k) {
+        const Seal &seal = m_seals.at(k);
+        if (seal.isDeleted || !seal.batchSeal || !m_batchPages.at(k).selects(pageNumber))
             continue;
         const QSizeF size(seal.width, seal.height);
         QRectF rect = SealPlacement::batchSealRect(page, seal.leftMargin, seal.topMargin, size);

@@ -9,6 +9,7 @@
 // Pure: no painting, no file access; any thread.
 
 #include "engine/pagegeometry.h"
+#include "engine/pageranges.h"
 #include "store/records.h"
 
 #include <QList>
@@ -68,5 +69,6 @@ public:
 
 private:
     QList<Seal> m_seals;
+    QList<PageRanges::BatchPageSelection> m_batchPages; // per seal, read once
     int m_totalPages;
 };
