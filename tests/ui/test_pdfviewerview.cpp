@@ -396,3 +396,25 @@ TEST_F(ViewerTest, aCardScrollsToItsPageWhileAPressOnThePageDoesNot)
     QTest::qWait(400);
     EXPECT_EQ(column->verticalScrollBar()->value(), before);
 }
+
+TEST_F(ViewerTest, aLongCrossPageRunIsStoredAndRemovedOnAWorkerThread)
+{
+    auto boxes = AnsweringPresenterGuard();
+    addSeal(QStringLiteral("骑缝"));
+    const PdfFile file = a4Document(60);
+    PdfViewerView viewer(file);
+    viewer.show();
+    auto *cards = viewer.findChild<SealedItemCardsView *>(QStringLiteral("sealedItemsList"));
+
+    clickButton(viewer, QStringLiteral("continuousSealButton"));
+    pickSeal(viewer, 0, QStringLiteral("continuousSealSelectionView"));
+    ASSERT_TRUE(waitUntil([&] { return !boxes->boxes().isEmpty(); }, 60000));
+    EXPECT_EQ(boxes->boxes().first().text, QStringLiteral("骑缝章已添加到第1页至第60页"));
+    EXPECT_EQ(cards->model()->rowCount(), 60);
+    EXPECT_EQ(storedItems(file).size(), 60);
+
+    boxes->answer = 1;
+    clickOn(cards->viewport(), cards->deleteButtonRect(0).center());
+    ASSERT_TRUE(waitUntil([&] { return cards->model()->rowCount() == 0; }, 60000));
+    EXPECT_TRUE(storedItems(file).isEmpty());
+}

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -32,12 +33,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 
 namespace {
 
 constexpr int kSelectedSealWidth = 200;
 constexpr int kToolbarButtonWidth = 100;
+// Store work over more items than this runs on a worker thread.
+constexpr int kStoreStepsAtOnce = 24;
 
 // Runs `work` on `context`'s thread: at once when already there (a box
 // answered synchronously), queued otherwise; dropped once `context` is gone.
@@ -133,6 +138,8 @@ PdfViewerView::PdfViewerView(const PdfFile &pdfFile, QWidget *parent)
 
 PdfViewerView::~PdfViewerView()
 {
+    if (m_storeJob)
+        m_storeJob->wait();
     storeUnsaved();
     // The controller cancels a run still working and waits for it.
     delete m_generation;
@@ -397,15 +404,26 @@ void PdfViewerView::addContinuousSeal(const Seal &seal)
         return;
     }
     const std::pair<int, int> run = ContinuousRun::pages(seal, m_totalPages);
-    QList<SealedItem> added;
-    for (int page = run.first; page <= run.second; ++page) {
-        SealedItem item = ContinuousRun::item(seal, m_pdfFile.path, page, run, QDateTime::currentSecsSinceEpoch());
-        item.id = DatabaseManager::shared().addSealedItem(item);
-        if (item.id >= 1)
-            added.append(item);
-    }
-    m_items->appendItems(added);
-    showBox(QStringLiteral("成功"), QStringLiteral("骑缝章已添加到第%1页至第%2页").arg(run.first).arg(run.second));
+    auto items = std::make_shared<QList<SealedItem>>();
+    for (int page = run.first; page <= run.second; ++page)
+        items->append(ContinuousRun::item(seal, m_pdfFile.path, page, run, 0));
+    runStoreSteps(
+        QStringLiteral("正在添加骑缝章..."), int(items->size()),
+        [items](int i) {
+            SealedItem &item = (*items)[i];
+            item.addedTime = QDateTime::currentSecsSinceEpoch();
+            item.id = DatabaseManager::shared().addSealedItem(item);
+        },
+        [this, items, run] {
+            QList<SealedItem> added;
+            for (const SealedItem &item : std::as_const(*items)) {
+                if (item.id >= 1)
+                    added.append(item);
+            }
+            m_items->appendItems(added);
+            showBox(QStringLiteral("成功"),
+                    QStringLiteral("骑缝章已添加到第%1页至第%2页").arg(run.first).arg(run.second));
+        });
 }
 
 void PdfViewerView::showPageNavigation()
@@ -463,11 +481,48 @@ void PdfViewerView::deleteSealedItem(int64_t itemId)
                                            doomed.append(other);
                                    }
                                }
-                               for (const SealedItem &gone : std::as_const(doomed))
-                                   DatabaseManager::shared().deleteSealedItem(gone);
-                               self->reloadItems();
+                               self->runStoreSteps(
+                                   QStringLiteral("正在删除骑缝章..."), int(doomed.size()),
+                                   [doomed](int i) { DatabaseManager::shared().deleteSealedItem(doomed.at(i)); },
+                                   [self] { self->reloadItems(); });
                            });
                        });
+}
+
+void PdfViewerView::runStoreSteps(const QString &label, int count, std::function<void(int)> step,
+                                  std::function<void()> done)
+{
+    if (count <= kStoreStepsAtOnce) {
+        for (int i = 0; i < count; ++i)
+            step(i);
+        done();
+        return;
+    }
+    auto *progress = new QProgressDialog(label, QString(), 0, count, this);
+    progress->setObjectName(QStringLiteral("storeProgress"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setCancelButton(nullptr);
+    progress->setMinimumDuration(300);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    auto finishedSteps = std::make_shared<std::atomic<int>>(0);
+    auto *ticker = new QTimer(progress);
+    connect(ticker, &QTimer::timeout, progress, [progress, finishedSteps] { progress->setValue(*finishedSteps); });
+    ticker->start(100);
+    // The store serialises its calls, so its work may run on another thread.
+    m_storeJob = QThread::create([count, step = std::move(step), finishedSteps] {
+        for (int i = 0; i < count; ++i) {
+            step(i);
+            finishedSteps->store(i + 1);
+        }
+    });
+    connect(m_storeJob, &QThread::finished, this, [this, progress, done = std::move(done)] {
+        m_storeJob->deleteLater();
+        m_storeJob = nullptr;
+        progress->deleteLater();
+        done();
+    });
+    m_storeJob->start();
 }
 
 void PdfViewerView::generateSealedFile()
@@ -501,8 +556,9 @@ void PdfViewerView::followSelection(std::optional<int64_t> itemId, bool fromPage
 
 void PdfViewerView::done(int result)
 {
-    // The stamped copy is being written: the window stays until the run ends.
-    if (m_generation->isRunning())
+    // The stamped copy or a long run of seals is being written: the window
+    // stays until that work ends.
+    if (m_generation->isRunning() || m_storeJob)
         return;
     storeUnsaved();
     QDialog::done(result);

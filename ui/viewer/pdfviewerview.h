@@ -8,11 +8,13 @@
 
 #include <memory>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QThread;
 class PageColumnView;
 class PositionWriter;
 class BusyOverlay;
@@ -84,6 +86,11 @@ private:
     void deleteSealedItem(int64_t itemId);
     void generateSealedFile();
     void storeUnsaved();
+    // Runs `step(0 .. count-1)` against the store, then `done` on the GUI
+    // thread. Many steps (a cross-page run over a long document: the store
+    // commits, or re-opens the database, per item) run on a worker thread
+    // behind a progress dialog saying `label`; a few run at once.
+    void runStoreSteps(const QString &label, int count, std::function<void(int)> step, std::function<void()> done);
     void followSelection(std::optional<int64_t> itemId, bool fromPage);
 
     QList<Seal> usableSeals() const;
@@ -107,4 +114,5 @@ private:
     QPushButton *m_generate = nullptr;
     GenerationController *m_generation = nullptr;
     BusyOverlay *m_busy = nullptr;
+    QThread *m_storeJob = nullptr; // the running runStoreSteps worker
 };
