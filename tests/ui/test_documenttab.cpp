@@ -161,6 +161,13 @@ TEST_F(DocumentTab, generatingOneTickedDocumentStampsItsPlacedSealOnAWorker)
     tick(0);
 
     auto *overlay = child<BusyOverlay>(&view(), "busyOverlay");
+    auto *bar = child<QProgressBar>(overlay, "busyProgress");
+    QList<std::pair<int, int>> pageBar;
+    QObject::connect(view().generationController(), &GenerationController::progressChanged, overlay,
+                     [&](RunPhase phase) {
+                         if (phase == RunPhase::Pages)
+                             pageBar.append({bar->value(), bar->maximum()});
+                     });
     QSignalSpy finished(view().generationController(), &GenerationController::finished);
     QTest::mouseClick(button("generateButton"), Qt::LeftButton);
     EXPECT_TRUE(overlay->isVisible());
@@ -169,6 +176,9 @@ TEST_F(DocumentTab, generatingOneTickedDocumentStampsItsPlacedSealOnAWorker)
     EXPECT_TRUE(view().isGenerating());
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_FALSE(overlay->isVisible());
+    // The bar counted the document's pages.
+    ASSERT_FALSE(pageBar.isEmpty());
+    EXPECT_EQ(pageBar.last(), std::make_pair(2, 2));
 
     const QString output = outputFolder() + "/single-one.pdf";
     ASSERT_TRUE(QFileInfo::exists(output));

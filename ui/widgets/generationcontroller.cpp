@@ -144,10 +144,16 @@ void GenerationController::bindOverlay(BusyOverlay *overlay)
     });
     connect(this, &GenerationController::progressChanged, overlay, [this, overlay](RunPhase phase, int done, int total) {
         const bool batch = m_documentCount > 1;
-        if (batch && phase == RunPhase::Documents) {
+        if (phase == RunPhase::PythonPreparation) {
+            // Checking (or installing) the signing packages can take long
+            // the first time: say so, the bar cannot count it.
+            overlay->setMessage(QStringLiteral("正在准备数字签名环境..."));
+            overlay->setProgress(0, 0);
+        } else if (batch && phase == RunPhase::Documents) {
             overlay->setMessage(messageFor(total, done));
             overlay->setProgress(done, total);
         } else if (!batch && (phase == RunPhase::Pages || phase == RunPhase::Signatures)) {
+            overlay->setMessage(messageFor(1, 0));
             overlay->setProgress(done, total);
         }
     });

@@ -49,7 +49,8 @@ public:
     // Drives `overlay` from this controller: shown with `firstMessage` when a
     // run starts, message and bar follow the progress, hidden when it ends;
     // its "取消" button cancels. For one document the bar counts pages (then
-    // signatures); for a batch it counts documents.
+    // signatures); for a batch it counts documents. While the signing
+    // packages are checked the text says so and the bar only shows activity.
     void bindOverlay(BusyOverlay *overlay);
 
     // The overlay text: "正在生成盖章文件..." for one document and
