@@ -31,6 +31,33 @@ bool isVisibleNamed(QWidget &window, const QString &name)
 
 } // namespace
 
+TEST_F(ViewerTest, opensWindowModalWithDocumentNameAsTitle)
+{
+    const PdfFile file = a4Document(3);
+    PdfViewerView viewer(file);
+    viewer.show();
+    EXPECT_EQ(viewer.objectName(), QStringLiteral("pdfViewerView"));
+    EXPECT_EQ(viewer.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("doc.pdf"));
+    EXPECT_EQ(viewer.size(), QSize(1000, 650));
+    EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("pageIndicator"))->text(), QStringLiteral("第 1 / 3 页"));
+    EXPECT_TRUE(isVisibleNamed(viewer, QStringLiteral("pageColumn")));
+    EXPECT_FALSE(isVisibleNamed(viewer, QStringLiteral("sealedItemsSection"))) << "no cards without placed seals";
+}
+
+TEST_F(ViewerTest, aDocumentThatCannotBeOpenedShowsNoPages)
+{
+    PdfFile file;
+    file.path = m_dir.filePath(QStringLiteral("missing.pdf"));
+    file.fileName = QStringLiteral("missing.pdf");
+    PdfViewerView viewer(file);
+    viewer.show();
+    EXPECT_EQ(viewer.totalPages(), 0);
+    EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("pageIndicator"))->text(), QStringLiteral("第 0 / 0 页"));
+    EXPECT_TRUE(isVisibleNamed(viewer, QStringLiteral("loadingLabel")));
+    EXPECT_FALSE(isVisibleNamed(viewer, QStringLiteral("pageColumn")));
+}
+
 TEST_F(ViewerTest, clickInSealModeStoresTheClickedPercentagesAndLeavesSealMode)
 {
     auto boxes = AnsweringPresenterGuard();

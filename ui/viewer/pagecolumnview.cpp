@@ -50,19 +50,29 @@ PageColumnView::PageColumnView(SealedItemsModel *items, QWidget *parent)
 
 PageColumnView::~PageColumnView() = default;
 
-void PageColumnView::setDocument(const QString &pdfPath, const QList<PageGeometry> &pages)
+void PageColumnView::openRenderer(const QString &pdfPath)
 {
+    if (m_renderer && m_pdfPath == pdfPath)
+        return;
     delete m_renderer;
     m_pdfPath = pdfPath;
+    m_renderer = new PageRenderer(pdfPath, this);
+    connect(m_renderer, &PageRenderer::pageReady, this, [this](int pageIndex) {
+        const QRectF rect = pageRect(pageIndex + 1);
+        if (rect.intersects(viewport()->rect()))
+            viewport()->update(rect.toAlignedRect());
+    });
+}
+
+void PageColumnView::setDocument(const QString &pdfPath, const QList<PageGeometry> &pages)
+{
     m_pages = pages;
     m_firstPageShown = false;
-    if (!pages.isEmpty()) {
-        m_renderer = new PageRenderer(pdfPath, this);
-        connect(m_renderer, &PageRenderer::pageReady, this, [this](int pageIndex) {
-            const QRectF rect = pageRect(pageIndex + 1);
-            if (rect.intersects(viewport()->rect()))
-                viewport()->update(rect.toAlignedRect());
-        });
+    if (pages.isEmpty()) {
+        delete m_renderer;
+        m_pdfPath.clear();
+    } else {
+        openRenderer(pdfPath);
     }
     m_overlays = PageOverlays(m_overlays.seals(), int(pages.size()));
     layoutPages();

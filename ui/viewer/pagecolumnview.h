@@ -39,6 +39,9 @@ public:
     explicit PageColumnView(SealedItemsModel *items, QWidget *parent = nullptr);
     ~PageColumnView() override;
 
+    // Starts the renderer on `pdfPath` (its thread opens the document), so
+    // that opening overlaps with reading the page geometries.
+    void openRenderer(const QString &pdfPath);
     // Shows the document at `pdfPath`, whose pages are `pages` (as shown,
     // page 1 first). An empty list shows nothing.
     void setDocument(const QString &pdfPath, const QList<PageGeometry> &pages);

@@ -83,6 +83,8 @@ protected:
                 continue;
             if (image.size() != request.pixelSize)
                 image = image.scaled(request.pixelSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            // Paper is opaque: the fastest format to paint, converted here rather than on every paint.
+            image.convertTo(QImage::Format_RGB32);
             const int index = request.pageIndex;
             PageRenderer *owner = m_owner;
             QMetaObject::invokeMethod(owner, [owner, index, image] { owner->store(index, image); },

@@ -294,6 +294,7 @@ QList<Seal> PdfViewerView::usableSeals() const
 
 void PdfViewerView::loadPdf()
 {
+    m_column->openRenderer(m_pdfFile.path);
     const QList<PageGeometry> pages = readDocumentPages(m_pdfFile.path);
     m_totalPages = int(pages.size());
     if (!pages.isEmpty()) {
