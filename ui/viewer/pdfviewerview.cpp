@@ -36,7 +36,6 @@
 #include <atomic>
 #include <memory>
 
-
 namespace {
 
 constexpr int kSelectedSealWidth = 200;
