@@ -155,13 +155,13 @@ TEST_F(ViewerTest, theSealBeingPlacedFollowsTheMouseBeforeTheClick)
     pickSeal(viewer, 0);
 
     const QPointF first = revealOnPage(column, 1, 30, 40);
-    sendMouse(column->viewport(), QEvent::MouseMove, first, Qt::NoButton);
+    QTest::mouseMove(column->viewport(), first.toPoint());
     QImage shot = grabColumn(column);
     EXPECT_TRUE(isPinkish(pixel(shot, first))) << std::hex << pixel(shot, first);
     const QPointF second = pointOnPage(column, 1, 70, 40);
     EXPECT_TRUE(isWhitish(pixel(shot, second)));
 
-    sendMouse(column->viewport(), QEvent::MouseMove, second, Qt::NoButton);
+    QTest::mouseMove(column->viewport(), second.toPoint());
     shot = grabColumn(column);
     EXPECT_TRUE(isPinkish(pixel(shot, second)));
     EXPECT_TRUE(isWhitish(pixel(shot, first)));
