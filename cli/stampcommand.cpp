@@ -116,6 +116,12 @@ void printMissing(const QString &document, const QStringList &missing)
         print(stderr, QStringLiteral("tessaro-stamp: %1 缺少: %2\n").arg(document, line));
 }
 
+void printNotes(const QString &document, const QStringList &notes)
+{
+    for (const QString &line : notes)
+        print(stderr, QStringLiteral("tessaro-stamp: %1 提示: %2\n").arg(document, line));
+}
+
 } // namespace
 
 namespace StampCommand {
@@ -169,6 +175,7 @@ int run(const QStringList &arguments)
         const PdfFile &file = documents.first();
         const GenerationResult result =
             stampingRun.stampDocument(file, store.getSealedItems(file.path), seals, ShowMessages::Yes);
+        printNotes(file.fileName, result.notes);
         switch (result.outcome) {
         case RunOutcome::Succeeded:
             status = 0;
@@ -188,6 +195,7 @@ int run(const QStringList &arguments)
     } else {
         const BatchGenerationResult result = stampingRun.stampDocuments(documents, seals, ShowMessages::Yes);
         for (const DocumentReport &report : result.documents) {
+            printNotes(report.fileName, report.notes);
             if (report.outcome == RunOutcome::Incomplete)
                 printMissing(report.fileName, report.missing);
             else if (report.outcome == RunOutcome::Failed)

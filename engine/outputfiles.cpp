@@ -189,7 +189,7 @@ QString chooseTargetPath(const QString &folder, const QString &fileName, const Q
     return renamed;
 }
 
-Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log,
+Installed installOutput(const QString &source, const QString &target, WhenBlocked whenBlocked, RunLog &log,
                         SourceFile sourceFile)
 {
     log.line(QStringLiteral("复制最终文件到输出位置"));
@@ -225,7 +225,7 @@ Installed installOutput(const QString &source, const QString &target, bool colli
         result.path = target;
         return result;
     }
-    if (collisionFallback) {
+    if (whenBlocked == WhenBlocked::UseCollisionName) {
         log.line(QStringLiteral("无法删除已存在的目标文件: ") + error);
         const QString renamed = freeCollisionPath(folder, targetInfo.fileName(), {});
         log.line(QStringLiteral("使用新的目标文件名: ") + renamed);

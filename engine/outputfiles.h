@@ -54,6 +54,12 @@ struct Installed {
     QString error; // the system's reason when !ok ("No space left on device")
 };
 
+// What installOutput does when the target cannot be replaced.
+enum class WhenBlocked {
+    UseCollisionName, // the single-document pass: the collision name with the current time
+    Fail,             // batch mode: the document fails
+};
+
 // What may happen to the file given to installOutput.
 enum class SourceFile {
     Keep, // copied; the source stays as it is
@@ -65,9 +71,8 @@ enum class SourceFile {
 // completely (every write, fsync and close checked) beside the target
 // under a hidden name and then renamed over it, so an existing target is
 // only ever replaced by a whole file, and a failure leaves it as it was.
-// When the rename fails and `collisionFallback` is set, the file goes to
-// the collision name (with the current time) instead. Logs every step.
-Installed installOutput(const QString &source, const QString &target, bool collisionFallback, RunLog &log,
+// When the rename fails, `whenBlocked` decides. Logs every step.
+Installed installOutput(const QString &source, const QString &target, WhenBlocked whenBlocked, RunLog &log,
                         SourceFile sourceFile = SourceFile::Keep);
 
 // Messages, each a modal box through MessageBoxes::show.

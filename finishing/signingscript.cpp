@@ -31,7 +31,19 @@ def open_new(path, mode):
     return os.fdopen(os.open(path, PRIVATE_FLAGS, 0o600), mode)
 
 
+# Every password of the job, masked wherever a line could quote it (a path
+# may happen to contain one).
+SECRETS = []
+
+
+def masked(text):
+    for secret in SECRETS:
+        text = text.replace(secret, "******")
+    return text
+
+
 def report(kind, payload):
+    payload = {key: masked(value) if isinstance(value, str) else value for key, value in payload.items()}
     print(kind + " " + json.dumps(payload, ensure_ascii=True), flush=True)
 
 
@@ -44,6 +56,7 @@ class PositionLog:
             print(f"无法创建日志文件 {path}: {e}", flush=True)
 
     def __call__(self, message):
+        message = masked(str(message))
         print(message, flush=True)
         if self.file is not None:
             self.file.write(f"{message}\n")
@@ -56,6 +69,9 @@ class PositionLog:
 
 with open(sys.argv[1], 'r', encoding='utf-8') as job_file:
     job = json.load(job_file)
+for variable in {job["owner_password_variable"]} | {p["pfx_password_variable"] for p in job["positions"]}:
+    if os.environ.get(variable):
+        SECRETS.append(os.environ[variable])
 
 import_messages = []
 import_error = None

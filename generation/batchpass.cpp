@@ -41,6 +41,7 @@ DocumentReport stampOne(const PdfFile &pdfFile, const QList<Seal> &seals, const 
     report.outcome = pass.outcome;
     report.outputPath = pass.outputPath;
     report.missing = pass.missing;
+    report.notes = pass.notes;
     report.failureReason = pass.failureReason;
     if (pass.outputPath)
         taken->insert(*pass.outputPath);
@@ -62,6 +63,16 @@ QString summaryText(const BatchGenerationResult &result, int total)
                 text += QStringLiteral("\n  ") + line;
         }
     }
+    bool notesHeading = false;
+    for (const DocumentReport &document : result.documents) {
+        if (document.notes.isEmpty() || document.outcome == RunOutcome::Failed)
+            continue;
+        if (!notesHeading)
+            text += QStringLiteral("\n\n提示：");
+        notesHeading = true;
+        for (const QString &line : document.notes)
+            text += QStringLiteral("\n%1: %2").arg(document.fileName, line);
+    }
     if (result.failCount > 0) {
         text += QStringLiteral("\n\n失败的文件：");
         for (const DocumentReport &document : result.documents) {
@@ -79,12 +90,12 @@ QString summaryText(const BatchGenerationResult &result, int total)
 namespace BatchPass {
 
 BatchGenerationResult run(const QList<PdfFile> &pdfFiles, const QList<Seal> &seals,
-                          const QList<Certificate> &certificates, const RunOptions &options, bool showMessages,
+                          const QList<Certificate> &certificates, const RunOptions &options, ShowMessages show,
                           const RunContext &context)
 {
     BatchGenerationResult result;
     if (pdfFiles.isEmpty()) {
-        if (showMessages)
+        if (show == ShowMessages::Yes)
             MessageBoxes::show(QStringLiteral("提示"), QStringLiteral("请先选择要生成盖章文件的PDF文件"),
                                {QStringLiteral("确定")});
         return result;
@@ -125,14 +136,14 @@ BatchGenerationResult run(const QList<PdfFile> &pdfFiles, const QList<Seal> &sea
     result.success = result.failCount == 0 && !result.cancelled;
     if (result.cancelled)
         log.line(QStringLiteral("生成已取消: 已完成 %1 个，共 %2 个").arg(result.documents.size()).arg(total));
-    if (!showMessages)
+    if (show == ShowMessages::No)
         return result;
     if (total == 1 && !result.documents.isEmpty() && result.documents.first().outputPath) {
         const DocumentReport &only = result.documents.first();
         if (only.missing.isEmpty())
-            OutputFiles::showSuccess(*result.timeString, *only.outputPath);
+            OutputFiles::showSuccess(*result.timeString, *only.outputPath, only.notes);
         else
-            OutputFiles::showIncomplete(*result.timeString, *only.outputPath, only.missing);
+            OutputFiles::showIncomplete(*result.timeString, *only.outputPath, only.missing, only.notes);
         return result;
     }
     if (total == 1 && result.cancelled)

@@ -17,9 +17,9 @@ namespace BatchPass {
 // Documents one after another, each with a log file of its own; progress by
 // RunPhase::Documents; a cancel stops before the next document (the one in
 // progress writes nothing). Shows the summary (or, for a list of one, that
-// document's result box) when `showMessages` is set.
+// document's result box) when `show` says so.
 BatchGenerationResult run(const QList<PdfFile> &pdfFiles, const QList<Seal> &seals,
-                          const QList<Certificate> &certificates, const RunOptions &options, bool showMessages,
+                          const QList<Certificate> &certificates, const RunOptions &options, ShowMessages show,
                           const RunContext &context);
 
 } // namespace BatchPass

@@ -132,7 +132,9 @@ DocumentPassOutcome runInFolder(const DocumentPassInput &input, const RunContext
     missing += finished.missing;
 
     const OutputFiles::Installed installed =
-        OutputFiles::installOutput(finished.currentFile, target, !batch, log, OutputFiles::SourceFile::Move);
+        OutputFiles::installOutput(finished.currentFile, target,
+                                   batch ? OutputFiles::WhenBlocked::Fail : OutputFiles::WhenBlocked::UseCollisionName,
+                                   log, OutputFiles::SourceFile::Move);
     if (!installed.ok) {
         if (batch)
             log.line(QStringLiteral("复制文件失败: ") + installed.error);

@@ -13,6 +13,9 @@ enum class RunMode {
     Batch,          // batch and cross-page seals only, any number of documents
 };
 
+// Whether a run shows its results and failures in message boxes.
+enum class ShowMessages { No, Yes };
+
 struct RunOptions {
     RunMode mode = RunMode::SingleDocument;
     WatermarkOptions watermark;

@@ -42,6 +42,7 @@ struct DocumentReport {
     RunOutcome outcome = RunOutcome::Failed;
     std::optional<QString> outputPath;
     QStringList missing;
+    QStringList notes;
     QString failureReason;
 };
 

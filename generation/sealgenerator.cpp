@@ -82,19 +82,19 @@ BatchGenerationResult SealGenerator::generateSealedFilesForBatch(const QList<Pdf
     return run.stampDocuments(pdfFiles, seals, showUI ? ShowMessages::Yes : ShowMessages::No);
 }
 
-bool SealGenerator::applyWatermarkOnly(const QString &inputURL, const QString &outputURL)
+bool SealGenerator::applyWatermarkOnly(const QString &inputPath, const QString &outputPath)
 {
     const RunOptions options = RunOptions::fromSettings(RunMode::SingleDocument);
-    return Watermark::apply(inputURL, outputURL, options.watermark, detached()).isApplied();
+    return Watermark::apply(inputPath, outputPath, options.watermark, detached()).isApplied();
 }
 
-bool SealGenerator::applyPasswordOnly(const QString &inputURL, const QString &outputURL,
+bool SealGenerator::applyPasswordOnly(const QString &inputPath, const QString &outputPath,
                                       const std::optional<QString> &password)
 {
     QString effective = password.value_or(QString());
     if (effective.isEmpty() && Settings::boolValue(QStringLiteral("enablePassword")))
         effective = Settings::stringValue(QStringLiteral("password"));
-    return EditPassword::apply(inputURL, outputURL, effective, detached()).isApplied();
+    return EditPassword::apply(inputPath, outputPath, effective, detached()).isApplied();
 }
 
 CommandOutcome SealGenerator::runCommand(const QString &commandLine)
@@ -116,12 +116,12 @@ bool SealGenerator::installPyHanko(const QString &pythonPath)
 
 void SealGenerator::cleanTempFiles(const QStringList &files) { Commands::cleanTempFiles(files, RunLog::defaultLog()); }
 
-std::optional<QString> SealGenerator::signPDF(const QString &pdfURL, const QList<Seal> &seals,
+std::optional<QString> SealGenerator::signPDF(const QString &pdfPath, const QList<Seal> &seals,
                                               const QList<SealedItem> &sealedItems, bool isBatchMode,
                                               const QString &ownerPassword)
 {
     const SigningOutcome outcome =
-        DigitalSigning::signPdf(pdfURL, seals, sealedItems, isBatchMode ? SigningMode::Batch : SigningMode::PlacedAndBatch,
+        DigitalSigning::signPdf(pdfPath, seals, sealedItems, isBatchMode ? SigningMode::Batch : SigningMode::PlacedAndBatch,
                                 ownerPassword, DatabaseManager::shared().getAllCertificates(), detached());
     return outcome.signedFile;
 }

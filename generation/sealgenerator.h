@@ -51,10 +51,10 @@ public:
         std::function<void(int done, int total)> progressCallback = {});
 
     // Watermark settings from the user defaults.
-    static bool applyWatermarkOnly(const QString &inputURL, const QString &outputURL);
+    static bool applyWatermarkOnly(const QString &inputPath, const QString &outputPath);
     // `password`, or (when empty or absent) the user defaults' password when
     // "enablePassword" is on.
-    static bool applyPasswordOnly(const QString &inputURL, const QString &outputURL,
+    static bool applyPasswordOnly(const QString &inputPath, const QString &outputPath,
                                   const std::optional<QString> &password);
 
     static CommandOutcome runCommand(const QString &commandLine);
@@ -64,7 +64,7 @@ public:
     static void cleanTempFiles(const QStringList &files);
 
     // Certificates from the store.
-    static std::optional<QString> signPDF(const QString &pdfURL, const QList<Seal> &seals,
+    static std::optional<QString> signPDF(const QString &pdfPath, const QList<Seal> &seals,
                                           const QList<SealedItem> &sealedItems, bool isBatchMode,
                                           const QString &ownerPassword);
 };

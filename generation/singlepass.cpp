@@ -12,7 +12,7 @@
 namespace SinglePass {
 
 GenerationResult run(const PdfFile &pdfFile, const QList<SealedItem> &sealedItems, const QList<Seal> &seals,
-                     const QList<Certificate> &certificates, const RunOptions &options, bool showMessages,
+                     const QList<Certificate> &certificates, const RunOptions &options, ShowMessages show,
                      const RunContext &context)
 {
     QElapsedTimer timer;
@@ -29,7 +29,7 @@ GenerationResult run(const PdfFile &pdfFile, const QList<SealedItem> &sealedItem
     const std::optional<QString> folder = OutputFiles::chooseOutputFolder(log, &folderError);
     if (!folder) {
         result.failureReason = QStringLiteral("无法创建输出文件夹: ") + folderError;
-        if (showMessages)
+        if (show == ShowMessages::Yes)
             OutputFiles::showFailure(QStringLiteral("无法创建输出文件夹: ") + folderError + PermissionHint::hint());
         return result;
     }
@@ -51,7 +51,7 @@ GenerationResult run(const PdfFile &pdfFile, const QList<SealedItem> &sealedItem
     if (pass.outcome == RunOutcome::Cancelled)
         return result;
     if (pass.outcome == RunOutcome::Failed) {
-        if (showMessages)
+        if (show == ShowMessages::Yes)
             OutputFiles::showFailure(pass.failureText);
         return result;
     }
@@ -60,7 +60,7 @@ GenerationResult run(const PdfFile &pdfFile, const QList<SealedItem> &sealedItem
     result.outputPath = pass.outputPath;
     result.timeString = ElapsedTime::format(double(timer.nsecsElapsed()) / 1e9);
     log.line(QStringLiteral("盖章文件生成完成: %1, 用时: %2").arg(*pass.outputPath, result.timeString));
-    if (showMessages) {
+    if (show == ShowMessages::Yes) {
         if (pass.missing.isEmpty())
             OutputFiles::showSuccess(result.timeString, *pass.outputPath, pass.notes);
         else

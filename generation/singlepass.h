@@ -14,9 +14,8 @@ class RunContext;
 
 namespace SinglePass {
 
-// `showMessages`: whether the result or failure is also shown in a box.
 GenerationResult run(const PdfFile &pdfFile, const QList<SealedItem> &sealedItems, const QList<Seal> &seals,
-                     const QList<Certificate> &certificates, const RunOptions &options, bool showMessages,
+                     const QList<Certificate> &certificates, const RunOptions &options, ShowMessages show,
                      const RunContext &context);
 
 } // namespace SinglePass

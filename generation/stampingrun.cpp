@@ -58,7 +58,7 @@ GenerationResult StampingRun::stampDocument(const PdfFile &pdfFile, const QList<
     } else {
         const RunContext context(*m_log, m_cancel, m_observer, folder->path());
         result = SinglePass::run(pdfFile, sealedItems, seals, certificatesFor(seals), m_options,
-                                 show == ShowMessages::Yes, context);
+                                 show, context);
     }
     if (result.outcome == RunOutcome::Cancelled)
         m_log->line(QStringLiteral("生成已取消"));
@@ -77,7 +77,7 @@ BatchGenerationResult StampingRun::stampDocuments(const QList<PdfFile> &pdfFiles
         result.failCount = int(pdfFiles.size());
     } else {
         const RunContext context(*m_log, m_cancel, m_observer, folder->path());
-        result = BatchPass::run(pdfFiles, seals, certificatesFor(seals), m_options, show == ShowMessages::Yes, context);
+        result = BatchPass::run(pdfFiles, seals, certificatesFor(seals), m_options, show, context);
     }
     m_log->flush();
     return result;

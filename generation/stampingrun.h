@@ -32,8 +32,6 @@
 #include <memory>
 #include <optional>
 
-enum class ShowMessages { No, Yes };
-
 class StampingRun {
 public:
     // `log`, when given, is used instead of a log of the run's own (it must

@@ -91,7 +91,6 @@ private:
     void migrate();
     void executeStatement(const QString &sql);
     QString getDatabasePath() const;
-    void rollbackPdfFile();
 
     std::optional<QString> m_explicitPath;
     QString m_openedPath;

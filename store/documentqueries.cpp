@@ -9,12 +9,16 @@ using StoreSql::errorMessage;
 using StoreSql::logLine;
 using StoreSql::Statement;
 
-void DatabaseManager::rollbackPdfFile()
+namespace {
+
+void rollbackPdfFile(StoreSql::Transaction &transaction)
 {
-    const int rollback = StoreSql::exec(m_db, "ROLLBACK");
+    const int rollback = transaction.rollback();
     logLine(QStringLiteral("addPdfFile: ROLLBACK result = %1").arg(rollback));
     logLine(QStringLiteral("事务回滚"));
 }
+
+} // namespace
 
 int64_t DatabaseManager::addPdfFile(const PdfFile &file)
 {
@@ -28,7 +32,8 @@ int64_t DatabaseManager::addPdfFile(const PdfFile &file)
         return 0;
     }
 
-    const int begin = StoreSql::exec(m_db, "BEGIN TRANSACTION");
+    StoreSql::Transaction transaction(m_db);
+    const int begin = transaction.beginResult();
     logLine(QStringLiteral("addPdfFile: BEGIN TRANSACTION result = %1").arg(begin));
     if (begin != SQLITE_OK)
         logLine(QStringLiteral("addPdfFile: BEGIN TRANSACTION error = ") + errorMessage(m_db));
@@ -37,7 +42,7 @@ int64_t DatabaseManager::addPdfFile(const PdfFile &file)
                                              "page_count, sort_order)\nVALUES (?, ?, ?, ?, ?, ?);"));
     if (!statement.isPrepared()) {
         logLine(QStringLiteral("Error preparing statement: ") + statement.prepareError());
-        rollbackPdfFile();
+        rollbackPdfFile(transaction);
         return 0;
     }
     logLine(QStringLiteral("addPdfFile: SQL语句准备成功"));
@@ -53,7 +58,7 @@ int64_t DatabaseManager::addPdfFile(const PdfFile &file)
     if (!statement.bindingsOk()) {
         logLine(QStringLiteral("Error inserting PDF file: ") + statement.bindError());
         statement.finalize();
-        rollbackPdfFile();
+        rollbackPdfFile(transaction);
         return 0;
     }
 
@@ -62,23 +67,23 @@ int64_t DatabaseManager::addPdfFile(const PdfFile &file)
     if (result != SQLITE_DONE) {
         logLine(QStringLiteral("Error inserting PDF file: ") + errorMessage(m_db));
         statement.finalize();
-        rollbackPdfFile();
+        rollbackPdfFile(transaction);
         return 0;
     }
     const int64_t id = sqlite3_last_insert_rowid(m_db);
     logLine(QStringLiteral("PDF文件插入成功，ID: %1").arg(id));
     statement.finalize();
     if (id <= 0) {
-        rollbackPdfFile();
+        rollbackPdfFile(transaction);
         return id;
     }
-    const int commit = StoreSql::exec(m_db, "COMMIT");
+    const int commit = transaction.commit();
     logLine(QStringLiteral("addPdfFile: COMMIT result = %1").arg(commit));
     if (commit != SQLITE_OK) {
         // The row is not stored: report the failure instead of an id that
         // does not exist.
         logLine(QStringLiteral("addPdfFile: COMMIT error = ") + errorMessage(m_db));
-        rollbackPdfFile();
+        rollbackPdfFile(transaction);
         return 0;
     }
     logLine(QStringLiteral("事务提交成功"));
@@ -135,7 +140,7 @@ void DatabaseManager::deletePdfFile(const QString &path)
         return;
     }
 
-    StoreSql::exec(m_db, "BEGIN TRANSACTION");
+    StoreSql::Transaction transaction(m_db);
     bool success = false;
     {
         Statement statement(m_db, QStringLiteral("DELETE FROM pdf_files WHERE path = ?"));
@@ -167,12 +172,12 @@ void DatabaseManager::deletePdfFile(const QString &path)
     }
 
     if (success) {
-        if (StoreSql::exec(m_db, "COMMIT") == SQLITE_OK) {
+        if (transaction.commit() == SQLITE_OK) {
             logLine(QStringLiteral("deletePdfFile: 事务提交成功"));
             return;
         }
         logLine(QStringLiteral("deletePdfFile: COMMIT error = ") + errorMessage(m_db));
     }
-    StoreSql::exec(m_db, "ROLLBACK");
+    transaction.rollback();
     logLine(QStringLiteral("deletePdfFile: 事务回滚"));
 }

@@ -198,11 +198,11 @@ void DatabaseManager::deleteSeal(int64_t id)
 {
     std::lock_guard lock(m_mutex);
     logLine(QStringLiteral("deleteSeal: 开始删除印章，ID = %1").arg(id));
-    StoreSql::exec(m_db, "BEGIN TRANSACTION");
+    StoreSql::Transaction transaction(m_db);
     Statement statement(m_db, QStringLiteral("DELETE FROM seals WHERE id = ?"));
     if (!statement.isPrepared()) {
         logLine(QStringLiteral("Error preparing delete statement: ") + statement.prepareError());
-        StoreSql::exec(m_db, "ROLLBACK");
+        transaction.rollback();
         logLine(QStringLiteral("deleteSeal: 事务回滚"));
         return;
     }
@@ -211,7 +211,7 @@ void DatabaseManager::deleteSeal(int64_t id)
     if (bound && statement.step() == SQLITE_DONE) {
         logLine(QStringLiteral("Deleted seal: ID = %1, 影响行数: %2").arg(id).arg(sqlite3_changes(m_db)));
         statement.finalize();
-        if (StoreSql::exec(m_db, "COMMIT") == SQLITE_OK) {
+        if (transaction.commit() == SQLITE_OK) {
             logLine(QStringLiteral("deleteSeal: 事务提交成功"));
             return;
         }
@@ -220,7 +220,7 @@ void DatabaseManager::deleteSeal(int64_t id)
         logLine(QStringLiteral("Error deleting seal: ") + (bound ? errorMessage(m_db) : statement.bindError()));
     }
     statement.finalize();
-    StoreSql::exec(m_db, "ROLLBACK");
+    transaction.rollback();
     logLine(QStringLiteral("deleteSeal: 事务回滚"));
 }
 
@@ -232,7 +232,8 @@ bool DatabaseManager::updateSeal(const Seal &seal)
                 .arg(seal.name, seal.path));
     setup();
 
-    const int begin = StoreSql::exec(m_db, "BEGIN TRANSACTION");
+    StoreSql::Transaction transaction(m_db);
+    const int begin = transaction.beginResult();
     logLine(QStringLiteral("updateSeal: BEGIN TRANSACTION result = %1").arg(begin));
     if (begin != SQLITE_OK)
         logLine(QStringLiteral("updateSeal: BEGIN TRANSACTION error = ") + errorMessage(m_db));
@@ -260,7 +261,7 @@ bool DatabaseManager::updateSeal(const Seal &seal)
     }
 
     if (updated) {
-        const int commit = StoreSql::exec(m_db, "COMMIT");
+        const int commit = transaction.commit();
         logLine(QStringLiteral("updateSeal: COMMIT result = %1").arg(commit));
         if (commit == SQLITE_OK) {
             logLine(QStringLiteral("事务提交成功"));
@@ -268,7 +269,7 @@ bool DatabaseManager::updateSeal(const Seal &seal)
         }
         logLine(QStringLiteral("updateSeal: COMMIT error = ") + errorMessage(m_db));
     }
-    const int rollback = StoreSql::exec(m_db, "ROLLBACK");
+    const int rollback = transaction.rollback();
     logLine(QStringLiteral("updateSeal: ROLLBACK result = %1").arg(rollback));
     logLine(QStringLiteral("事务回滚"));
     return false;

@@ -32,6 +32,28 @@ int exec(sqlite3 *db, const char *sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+Transaction::Transaction(sqlite3 *db) : m_db(db), m_begin(exec(db, "BEGIN TRANSACTION")), m_open(true) {}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        exec(m_db, "ROLLBACK");
+}
+
+int Transaction::commit()
+{
+    const int result = exec(m_db, "COMMIT");
+    if (result == SQLITE_OK)
+        m_open = false;
+    return result;
+}
+
+int Transaction::rollback()
+{
+    m_open = false;
+    return exec(m_db, "ROLLBACK");
+}
+
 bool fitsInt32(int64_t value)
 {
     return value >= std::numeric_limits<int32_t>::min()

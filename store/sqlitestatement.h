@@ -22,6 +22,30 @@ QString errorMessage(sqlite3 *db);
 // connection.
 int exec(sqlite3 *db, const char *sql);
 
+// One transaction of one call: "BEGIN TRANSACTION" when made, "ROLLBACK"
+// when it goes out of scope without a successful commit(), so no path out
+// of an operation leaves a transaction open. The operations log the result
+// codes themselves (their log lines differ).
+class Transaction {
+public:
+    explicit Transaction(sqlite3 *db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // Result code of "BEGIN TRANSACTION".
+    int beginResult() const { return m_begin; }
+    // "COMMIT"; on success the transaction is over. Returns the result code.
+    int commit();
+    // "ROLLBACK" now (when still open). Returns the result code.
+    int rollback();
+
+private:
+    sqlite3 *m_db;
+    int m_begin;
+    bool m_open;
+};
+
 // Integers are stored as 32-bit values; anything outside that range is
 // refused rather than silently wrapped.
 bool fitsInt32(int64_t value);

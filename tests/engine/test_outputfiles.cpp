@@ -65,7 +65,7 @@ TEST(OutputFiles, installReplacesAWholeFileOrFallsBackToTheCollisionName)
     const QString target = dir.filePath("out.pdf");
     writeText(target, "old content");
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    OutputFiles::Installed installed = OutputFiles::installOutput(source, target, true, log);
+    OutputFiles::Installed installed = OutputFiles::installOutput(source, target, OutputFiles::WhenBlocked::UseCollisionName, log);
     ASSERT_TRUE(installed.ok);
     EXPECT_EQ(installed.path, target);
     EXPECT_EQ(readText(target), "new content");
@@ -75,7 +75,7 @@ TEST(OutputFiles, installReplacesAWholeFileOrFallsBackToTheCollisionName)
     // A folder in the way: the collision name, the folder left alone.
     const QString blocked = dir.filePath("blocked.pdf");
     QDir().mkpath(blocked + "/inside");
-    installed = OutputFiles::installOutput(source, blocked, true, log);
+    installed = OutputFiles::installOutput(source, blocked, OutputFiles::WhenBlocked::UseCollisionName, log);
     ASSERT_TRUE(installed.ok);
     EXPECT_NE(installed.path, blocked);
     EXPECT_TRUE(QFileInfo(installed.path).fileName().startsWith(QStringLiteral("blocked_")));
@@ -85,13 +85,13 @@ TEST(OutputFiles, installReplacesAWholeFileOrFallsBackToTheCollisionName)
     // Without the fallback (batch mode) the copy fails and leaves nothing behind.
     const QString other = dir.filePath("other.pdf");
     QDir().mkpath(other + "/inside");
-    installed = OutputFiles::installOutput(source, other, false, log);
+    installed = OutputFiles::installOutput(source, other, OutputFiles::WhenBlocked::Fail, log);
     EXPECT_FALSE(installed.ok);
     EXPECT_FALSE(installed.error.isEmpty());
     EXPECT_TRUE(filesStartingWith(dir.path(), QStringLiteral(".other")).isEmpty());
 
     // A source that cannot be read.
-    installed = OutputFiles::installOutput(dir.filePath("missing.pdf"), dir.filePath("x.pdf"), true, log);
+    installed = OutputFiles::installOutput(dir.filePath("missing.pdf"), dir.filePath("x.pdf"), OutputFiles::WhenBlocked::UseCollisionName, log);
     EXPECT_FALSE(installed.ok);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x.pdf")));
     EXPECT_TRUE(filesStartingWith(dir.path(), QStringLiteral(".x.pdf")).isEmpty());
@@ -138,7 +138,7 @@ TEST(OutputFiles, fullFolderGivesTheSystemsReasonAndKeepsThePreviousOutput)
     struct rlimit tiny = previous;
     tiny.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    const OutputFiles::Installed installed = OutputFiles::installOutput(source, target, true, run.log());
+    const OutputFiles::Installed installed = OutputFiles::installOutput(source, target, OutputFiles::WhenBlocked::UseCollisionName, run.log());
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(installed.ok);

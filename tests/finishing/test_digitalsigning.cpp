@@ -542,3 +542,36 @@ TEST_F(DigitalSigningTest, withoutCertificateBoundSealsNoInterpreterIsStartedAnd
     EXPECT_FALSE(PythonEnvironment::cachedPythonPath().has_value());
     MessageBoxes::setPresenter(nullptr);
 }
+
+namespace {
+
+// A password that happens to be part of a path is masked there too: the
+// run's log and the script's own logs show "******" wherever it appears.
+TEST_F(DigitalSigningTest, passwordsAreMaskedByValueEvenInsidePaths)
+{
+    const QString password = QStringLiteral("archive2024");
+    const QString folder = m_work.filePath(password);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const TestCertificate made = makeTestCertificate(folder, password);
+    ASSERT_FALSE(made.pfx.isEmpty());
+    Certificate certificate;
+    certificate.id = 77;
+    certificate.path = made.pfx;
+    certificate.password = password;
+    m_certificates.append(certificate);
+    QDir(Folders::home() + QStringLiteral("/Logs")).removeRecursively();
+    const QString pdf = makeA4Pdf(folder + QStringLiteral("/doc.pdf"), 1);
+    const Signed result = sign(pdf, {boundSeal(93, certificate.id)}, {placed(93, 1, 50, 50)});
+    ASSERT_TRUE(result.file);
+    EXPECT_FALSE(result.log.contains(password));
+    EXPECT_TRUE(result.log.contains(QStringLiteral("/******/doc.pdf")));
+    QDirIterator logs(Folders::home() + QStringLiteral("/Logs"), QDir::Files);
+    ASSERT_TRUE(logs.hasNext());
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(QString::fromUtf8(file.readAll()).contains(password)) << file.fileName().toStdString();
+    }
+}
+
+} // namespace
