@@ -73,6 +73,14 @@ public:
     // Writes position and rotation only.
     bool updateSealedItem(const SealedItem &item);
     void deleteSealedItem(const SealedItem &item);
+    // Many items in one transaction (a cross-page seal is one item per page
+    // of its run; one commit per item would take seconds for a long run).
+    // All or nothing: the new row ids in order, or an empty list.
+    QList<int64_t> addSealedItems(const QList<SealedItem> &items);
+    // Positions and rotations of many items; true when all were written.
+    bool updateSealedItems(const QList<SealedItem> &items);
+    // True when all were removed.
+    bool deleteSealedItems(const QList<SealedItem> &items);
 
     // --- Certificates --------------------------------------------------
     int64_t addCertificate(const Certificate &certificate);

@@ -9,19 +9,21 @@ using StoreSql::errorMessage;
 using StoreSql::logLine;
 using StoreSql::Statement;
 
-int64_t DatabaseManager::addSealedItem(const SealedItem &item)
+namespace {
+
+const QString kInsertItem = QStringLiteral("INSERT INTO sealed_items (pdf_path, seal_id, page_number, "
+                                           "x_percentage, y_percentage, rotation, is_continuous, start_page, "
+                                           "end_page, added_time)\n"
+                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+const QString kUpdateItem = QStringLiteral("UPDATE sealed_items SET \n"
+                                           "x_percentage = ?, \n"
+                                           "y_percentage = ?, \n"
+                                           "rotation = ? \n"
+                                           "WHERE id = ?;");
+const QString kDeleteItem = QStringLiteral("DELETE FROM sealed_items WHERE id = ?");
+
+void bindItem(Statement &statement, const SealedItem &item)
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_db) {
-        logLine(QStringLiteral("Database connection is nil"));
-        return 0;
-    }
-    Statement statement(m_db, QStringLiteral("INSERT INTO sealed_items (pdf_path, seal_id, page_number, "
-                                             "x_percentage, y_percentage, rotation, is_continuous, start_page, "
-                                             "end_page, added_time)\n"
-                                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);"));
-    if (!statement.isPrepared())
-        return 0;
     statement.bindText(1, item.pdfPath);
     statement.bindInt(2, item.sealId);
     statement.bindOptionalInt(3, item.pageNumber);
@@ -32,6 +34,29 @@ int64_t DatabaseManager::addSealedItem(const SealedItem &item)
     statement.bindOptionalInt(8, item.startPage);
     statement.bindOptionalInt(9, item.endPage);
     statement.bindInt(10, item.addedTime);
+}
+
+void bindPosition(Statement &statement, const SealedItem &item)
+{
+    statement.bindDouble(1, item.xPercentage);
+    statement.bindDouble(2, item.yPercentage);
+    statement.bindDouble(3, item.rotation);
+    statement.bindInt(4, item.id);
+}
+
+} // namespace
+
+int64_t DatabaseManager::addSealedItem(const SealedItem &item)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        logLine(QStringLiteral("Database connection is nil"));
+        return 0;
+    }
+    Statement statement(m_db, kInsertItem);
+    if (!statement.isPrepared())
+        return 0;
+    bindItem(statement, item);
     if (!statement.bindingsOk()) {
         // The only log line of this operation: a refused value would
         // otherwise vanish without a trace.
@@ -41,6 +66,41 @@ int64_t DatabaseManager::addSealedItem(const SealedItem &item)
     if (statement.step() != SQLITE_DONE)
         return 0;
     return sqlite3_last_insert_rowid(m_db);
+}
+
+QList<int64_t> DatabaseManager::addSealedItems(const QList<SealedItem> &items)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db) {
+        logLine(QStringLiteral("Database connection is nil"));
+        return {};
+    }
+    StoreSql::Transaction transaction(m_db);
+    Statement statement(m_db, kInsertItem);
+    if (transaction.beginResult() != SQLITE_OK || !statement.isPrepared())
+        return {};
+    QList<int64_t> ids;
+    ids.reserve(items.size());
+    for (const SealedItem &item : items) {
+        statement.reset();
+        bindItem(statement, item);
+        if (!statement.bindingsOk()) {
+            logLine(QStringLiteral("addSealedItems: ") + statement.bindError());
+            return {};
+        }
+        if (statement.step() != SQLITE_DONE) {
+            logLine(QStringLiteral("addSealedItems: ") + errorMessage(m_db));
+            return {};
+        }
+        ids.append(sqlite3_last_insert_rowid(m_db));
+    }
+    statement.finalize();
+    if (transaction.commit() != SQLITE_OK) {
+        logLine(QStringLiteral("addSealedItems: COMMIT error = ") + errorMessage(m_db));
+        return {};
+    }
+    logLine(QStringLiteral("addSealedItems: 添加了 %1 个盖章项").arg(ids.size()));
+    return ids;
 }
 
 QList<SealedItem> DatabaseManager::getSealedItems(const QString &pdfPath)
@@ -83,19 +143,12 @@ bool DatabaseManager::updateSealedItem(const SealedItem &item)
         logLine(QStringLiteral("Database connection is nil"));
         return false;
     }
-    Statement statement(m_db, QStringLiteral("UPDATE sealed_items SET \n"
-                                             "x_percentage = ?, \n"
-                                             "y_percentage = ?, \n"
-                                             "rotation = ? \n"
-                                             "WHERE id = ?;"));
+    Statement statement(m_db, kUpdateItem);
     if (!statement.isPrepared()) {
         logLine(QStringLiteral("updateSealedItem: SQL准备失败，错误 = ") + statement.prepareError());
         return false;
     }
-    statement.bindDouble(1, item.xPercentage);
-    statement.bindDouble(2, item.yPercentage);
-    statement.bindDouble(3, item.rotation);
-    statement.bindInt(4, item.id);
+    bindPosition(statement, item);
     if (!statement.bindingsOk()) {
         logLine(QStringLiteral("updateSealedItem: 印章位置更新失败，错误 = ") + statement.bindError());
         return false;
@@ -120,7 +173,7 @@ void DatabaseManager::deleteSealedItem(const SealedItem &item)
         logLine(QStringLiteral("Database connection is nil"));
         return;
     }
-    Statement statement(m_db, QStringLiteral("DELETE FROM sealed_items WHERE id = ?"));
+    Statement statement(m_db, kDeleteItem);
     if (!statement.isPrepared()) {
         logLine(QStringLiteral("deleteSealedItem: SQL语句准备失败 - ") + statement.prepareError());
         return;
@@ -135,4 +188,71 @@ void DatabaseManager::deleteSealedItem(const SealedItem &item)
     else
         logLine(QStringLiteral("deleteSealedItem: 删除失败 - ") + errorMessage(m_db));
     statement.finalize();
+}
+
+bool DatabaseManager::updateSealedItems(const QList<SealedItem> &items)
+{
+    std::lock_guard lock(m_mutex);
+    logLine(QStringLiteral("updateSealedItems: 开始更新 %1 个印章位置").arg(items.size()));
+    setup();
+    if (!m_db) {
+        logLine(QStringLiteral("Database connection is nil"));
+        return false;
+    }
+    StoreSql::Transaction transaction(m_db);
+    Statement statement(m_db, kUpdateItem);
+    if (transaction.beginResult() != SQLITE_OK || !statement.isPrepared()) {
+        logLine(QStringLiteral("updateSealedItems: SQL准备失败，错误 = ") + errorMessage(m_db));
+        return false;
+    }
+    for (const SealedItem &item : items) {
+        statement.reset();
+        bindPosition(statement, item);
+        if (!statement.bindingsOk() || statement.step() != SQLITE_DONE) {
+            logLine(QStringLiteral("updateSealedItems: 印章位置更新失败，ID = %1, 错误 = %2")
+                        .arg(QString::number(item.id),
+                             statement.bindingsOk() ? errorMessage(m_db) : statement.bindError()));
+            return false;
+        }
+    }
+    statement.finalize();
+    if (transaction.commit() != SQLITE_OK) {
+        logLine(QStringLiteral("updateSealedItems: COMMIT error = ") + errorMessage(m_db));
+        return false;
+    }
+    logLine(QStringLiteral("updateSealedItems: 印章位置更新成功"));
+    return true;
+}
+
+bool DatabaseManager::deleteSealedItems(const QList<SealedItem> &items)
+{
+    std::lock_guard lock(m_mutex);
+    logLine(QStringLiteral("deleteSealedItems: 开始删除 %1 个印章").arg(items.size()));
+    setup();
+    if (!m_db) {
+        logLine(QStringLiteral("Database connection is nil"));
+        return false;
+    }
+    StoreSql::Transaction transaction(m_db);
+    Statement statement(m_db, kDeleteItem);
+    if (transaction.beginResult() != SQLITE_OK || !statement.isPrepared()) {
+        logLine(QStringLiteral("deleteSealedItems: SQL语句准备失败 - ") + errorMessage(m_db));
+        return false;
+    }
+    for (const SealedItem &item : items) {
+        statement.reset();
+        statement.bindInt(1, item.id);
+        if (!statement.bindingsOk() || statement.step() != SQLITE_DONE) {
+            logLine(QStringLiteral("deleteSealedItems: 删除失败 - ") +
+                    (statement.bindingsOk() ? errorMessage(m_db) : statement.bindError()));
+            return false;
+        }
+    }
+    statement.finalize();
+    if (transaction.commit() != SQLITE_OK) {
+        logLine(QStringLiteral("deleteSealedItems: COMMIT error = ") + errorMessage(m_db));
+        return false;
+    }
+    logLine(QStringLiteral("deleteSealedItems: 删除成功"));
+    return true;
 }

@@ -76,6 +76,15 @@ Statement::Statement(sqlite3 *db, const QString &sql) : m_db(db)
 
 Statement::~Statement() { finalize(); }
 
+void Statement::reset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    m_bindError.clear();
+}
+
 void Statement::finalize()
 {
     if (m_stmt) {

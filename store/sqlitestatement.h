@@ -76,6 +76,8 @@ public:
 
     // One step; SQLite's result code.
     int step();
+    // Ready for the next set of values (bindings and bind errors cleared).
+    void reset();
     void finalize();
 
     int columnCount() const;

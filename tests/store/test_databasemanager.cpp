@@ -279,3 +279,48 @@ TEST_F(StoreTest, updateSealCanHideASealAndDeleteRemovesTheRowButNotItsPlacement
     EXPECT_EQ(raw.column("SELECT name FROM seals"), QStringList({"hide"})) << "hiding is not deleting";
     EXPECT_EQ(store().getSealedItems("/doc.pdf").size(), 1);
 }
+
+namespace {
+
+// A cross-page seal over a long document is thousands of items: added,
+// moved and removed in one transaction each.
+TEST(StoreBatches, manyItemsAtOnce)
+{
+    QTemporaryDir dir;
+    DatabaseManager store(dir.filePath(QStringLiteral("batch.db")));
+    QList<SealedItem> run;
+    for (int page = 1; page <= 2000; ++page) {
+        SealedItem item;
+        item.pdfPath = QStringLiteral("/docs/long.pdf");
+        item.sealId = 4;
+        item.pageNumber = page;
+        item.xPercentage = 100;
+        item.yPercentage = 50;
+        item.isContinuous = true;
+        item.startPage = 1;
+        item.endPage = 2000;
+        run.append(item);
+    }
+    const QList<int64_t> ids = store.addSealedItems(run);
+    ASSERT_EQ(ids.size(), 2000);
+    for (qsizetype i = 0; i < run.size(); ++i)
+        run[i].id = ids[i];
+    EXPECT_EQ(store.getSealedItems(QStringLiteral("/docs/long.pdf")).size(), 2000);
+
+    for (SealedItem &item : run)
+        item.yPercentage = 30;
+    EXPECT_TRUE(store.updateSealedItems(run));
+    for (const SealedItem &item : store.getSealedItems(QStringLiteral("/docs/long.pdf")))
+        EXPECT_EQ(item.yPercentage, 30);
+
+    // All or nothing: a value the store cannot hold adds none of the batch.
+    QList<SealedItem> bad = run.mid(0, 3);
+    bad[2].sealId = int64_t(1) << 40;
+    EXPECT_TRUE(store.addSealedItems(bad).isEmpty());
+    EXPECT_EQ(store.getSealedItems(QStringLiteral("/docs/long.pdf")).size(), 2000);
+
+    EXPECT_TRUE(store.deleteSealedItems(run));
+    EXPECT_TRUE(store.getSealedItems(QStringLiteral("/docs/long.pdf")).isEmpty());
+}
+
+} // namespace

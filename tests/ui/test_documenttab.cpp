@@ -282,7 +282,15 @@ TEST_F(DocumentTab, droppedPdfFilesAreImportedAndOneNamedOnTheCommandLineOpens)
     EXPECT_EQ(rowNames(), QStringList({"dropped-a.pdf", "dropped-b.pdf"}));
     EXPECT_EQ(view().selectedTab(), 0);
 
+    // One file named on the command line opens its viewer; a file already
+    // in the list keeps its one row (and its placed seals).
     window().openFiles({b});
+    EXPECT_EQ(rowNames().size(), 2);
+    EXPECT_TRUE(waitUntil([] { return visibleTopLevel<QDialog>(QStringLiteral("pdfViewerView")) != nullptr; }));
+    if (QDialog *viewer = visibleTopLevel<QDialog>(QStringLiteral("pdfViewerView")))
+        viewer->close();
+    const QString c = makeA4Pdf(m_dir.filePath("named-c.pdf"), 1);
+    window().openFiles({c});
     EXPECT_EQ(rowNames().size(), 3);
     EXPECT_TRUE(waitUntil([] { return visibleTopLevel<QDialog>(QStringLiteral("pdfViewerView")) != nullptr; }));
 }

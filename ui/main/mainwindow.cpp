@@ -96,9 +96,19 @@ void MainWindow::openFiles(const QStringList &paths)
             pdfs << QFileInfo(path).absoluteFilePath();
     if (pdfs.isEmpty())
         return;
-    const int before = m_view->documentModel()->rowCount();
-    m_view->handlePdfImport(pdfs);
     DocumentListModel *documents = m_view->documentModel();
+    if (pdfs.size() == 1) {
+        // One document: its viewer, with the row it already has when it is
+        // in the list (a second row would split its placed seals).
+        for (const PdfFile &file : documents->documents()) {
+            if (file.path == pdfs.first()) {
+                m_view->openPdfViewer(file);
+                return;
+            }
+        }
+    }
+    const int before = documents->rowCount();
+    m_view->handlePdfImport(pdfs);
     if (pdfs.size() == 1 && documents->rowCount() == before + 1)
         m_view->openPdfViewer(documents->documentAt(before));
 }

@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -40,8 +39,6 @@ namespace {
 
 constexpr int kSelectedSealWidth = 200;
 constexpr int kToolbarButtonWidth = 100;
-// Store work over more items than this runs on a worker thread.
-constexpr int kStoreStepsAtOnce = 24;
 
 // Runs `work` on `context`'s thread: at once when already there (a box
 // answered synchronously), queued otherwise; dropped once `context` is gone.
@@ -137,8 +134,6 @@ PdfViewerView::PdfViewerView(const PdfFile &pdfFile, QWidget *parent)
 
 PdfViewerView::~PdfViewerView()
 {
-    if (m_storeJob)
-        m_storeJob->wait();
     storeUnsaved();
     // The controller cancels a run still working and waits for it.
     delete m_generation;
@@ -407,23 +402,19 @@ void PdfViewerView::addContinuousSeal(const Seal &seal)
     auto items = std::make_shared<QList<SealedItem>>();
     for (int page = run.first; page <= run.second; ++page)
         items->append(ContinuousRun::item(seal, m_pdfFile.path, page, run, 0));
-    runStoreSteps(
-        QStringLiteral("正在添加骑缝章..."), int(items->size()),
-        [items](int i) {
-            SealedItem &item = (*items)[i];
-            item.addedTime = QDateTime::currentSecsSinceEpoch();
-            item.id = DatabaseManager::shared().addSealedItem(item);
-        },
-        [this, items, run] {
-            QList<SealedItem> added;
-            for (const SealedItem &item : std::as_const(*items)) {
-                if (item.id >= 1)
-                    added.append(item);
-            }
-            m_items->appendItems(added);
-            showBox(QStringLiteral("成功"),
-                    QStringLiteral("骑缝章已添加到第%1页至第%2页").arg(run.first).arg(run.second));
-        });
+    // The whole run in one transaction: thousands of pages take moments.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (SealedItem &item : *items)
+        item.addedTime = now;
+    const QList<int64_t> ids = DatabaseManager::shared().addSealedItems(*items);
+    if (ids.size() != items->size()) {
+        showBox(QStringLiteral("提示"), QStringLiteral("骑缝章保存失败"));
+        return;
+    }
+    for (qsizetype i = 0; i < items->size(); ++i)
+        (*items)[i].id = ids[i];
+    m_items->appendItems(*items);
+    showBox(QStringLiteral("成功"), QStringLiteral("骑缝章已添加到第%1页至第%2页").arg(run.first).arg(run.second));
 }
 
 void PdfViewerView::showPageNavigation()
@@ -481,48 +472,13 @@ void PdfViewerView::deleteSealedItem(int64_t itemId)
                                            doomed.append(other);
                                    }
                                }
-                               self->runStoreSteps(
-                                   QStringLiteral("正在删除骑缝章..."), int(doomed.size()),
-                                   [doomed](int i) { DatabaseManager::shared().deleteSealedItem(doomed.at(i)); },
-                                   [self] { self->reloadItems(); });
+                               if (doomed.size() == 1)
+                                   DatabaseManager::shared().deleteSealedItem(doomed.first());
+                               else
+                                   DatabaseManager::shared().deleteSealedItems(doomed);
+                               self->reloadItems();
                            });
                        });
-}
-
-void PdfViewerView::runStoreSteps(const QString &label, int count, std::function<void(int)> step,
-                                  std::function<void()> done)
-{
-    if (count <= kStoreStepsAtOnce) {
-        for (int i = 0; i < count; ++i)
-            step(i);
-        done();
-        return;
-    }
-    auto *progress = new QProgressDialog(label, QString(), 0, count, this);
-    progress->setObjectName(QStringLiteral("storeProgress"));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setCancelButton(nullptr);
-    progress->setMinimumDuration(300);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    auto finishedSteps = std::make_shared<std::atomic<int>>(0);
-    auto *ticker = new QTimer(progress);
-    connect(ticker, &QTimer::timeout, progress, [progress, finishedSteps] { progress->setValue(*finishedSteps); });
-    ticker->start(100);
-    // The store serialises its calls, so its work may run on another thread.
-    m_storeJob = QThread::create([count, step = std::move(step), finishedSteps] {
-        for (int i = 0; i < count; ++i) {
-            step(i);
-            finishedSteps->store(i + 1);
-        }
-    });
-    connect(m_storeJob, &QThread::finished, this, [this, progress, done = std::move(done)] {
-        m_storeJob->deleteLater();
-        m_storeJob = nullptr;
-        progress->deleteLater();
-        done();
-    });
-    m_storeJob->start();
 }
 
 void PdfViewerView::generateSealedFile()
@@ -558,7 +514,7 @@ void PdfViewerView::done(int result)
 {
     // The stamped copy or a long run of seals is being written: the window
     // stays until that work ends.
-    if (m_generation->isRunning() || m_storeJob)
+    if (m_generation->isRunning())
         return;
     storeUnsaved();
     QDialog::done(result);

@@ -90,7 +90,6 @@ private:
     // thread. Many steps (a cross-page run over a long document: the store
     // commits, or re-opens the database, per item) run on a worker thread
     // behind a progress dialog saying `label`; a few run at once.
-    void runStoreSteps(const QString &label, int count, std::function<void(int)> step, std::function<void()> done);
     void followSelection(std::optional<int64_t> itemId, bool fromPage);
 
     QList<Seal> usableSeals() const;
@@ -114,5 +113,4 @@ private:
     QPushButton *m_generate = nullptr;
     GenerationController *m_generation = nullptr;
     BusyOverlay *m_busy = nullptr;
-    QThread *m_storeJob = nullptr; // the running runStoreSteps worker
 };

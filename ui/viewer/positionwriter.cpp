@@ -60,10 +60,13 @@ void PositionWriter::run()
         m_inFlight = std::exchange(m_queued, {});
         const QList<SealedItem> batch = m_inFlight.values();
         lock.unlock();
+        // One transaction for the whole batch (a moved run is one item per page).
         QList<SealedItem> failed;
-        for (const SealedItem &item : batch) {
-            if (!DatabaseManager::shared().updateSealedItem(item))
-                failed.append(item);
+        if (batch.size() == 1) {
+            if (!DatabaseManager::shared().updateSealedItem(batch.first()))
+                failed = batch;
+        } else if (!batch.isEmpty() && !DatabaseManager::shared().updateSealedItems(batch)) {
+            failed = batch;
         }
         lock.lock();
         for (const SealedItem &item : std::as_const(failed)) {
