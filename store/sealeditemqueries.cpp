@@ -190,6 +190,41 @@ void DatabaseManager::deleteSealedItem(const SealedItem &item)
     statement.finalize();
 }
 
+namespace {
+
+// Runs `sql` once per item (bound by `bind`) in one transaction. `name`
+// starts the log lines. True when every row was written and committed.
+template<typename Bind>
+bool forEachInOneTransaction(sqlite3 *db, const QString &sql, const QList<SealedItem> &items, const QString &name,
+                             Bind bind)
+{
+    StoreSql::Transaction transaction(db);
+    Statement statement(db, sql);
+    if (transaction.beginResult() != SQLITE_OK || !statement.isPrepared()) {
+        logLine(name + QStringLiteral(": SQL准备失败，错误 = ") + errorMessage(db));
+        return false;
+    }
+    for (const SealedItem &item : items) {
+        statement.reset();
+        bind(statement, item);
+        if (!statement.bindingsOk() || statement.step() != SQLITE_DONE) {
+            logLine(name + QStringLiteral(": 失败，ID = %1, 错误 = %2")
+                               .arg(QString::number(item.id),
+                                    statement.bindingsOk() ? errorMessage(db) : statement.bindError()));
+            return false;
+        }
+    }
+    statement.finalize();
+    if (transaction.commit() != SQLITE_OK) {
+        logLine(name + QStringLiteral(": COMMIT error = ") + errorMessage(db));
+        return false;
+    }
+    logLine(name + QStringLiteral(": 成功，共 %1 项").arg(items.size()));
+    return true;
+}
+
+} // namespace
+
 bool DatabaseManager::updateSealedItems(const QList<SealedItem> &items)
 {
     std::lock_guard lock(m_mutex);
@@ -199,29 +234,7 @@ bool DatabaseManager::updateSealedItems(const QList<SealedItem> &items)
         logLine(QStringLiteral("Database connection is nil"));
         return false;
     }
-    StoreSql::Transaction transaction(m_db);
-    Statement statement(m_db, kUpdateItem);
-    if (transaction.beginResult() != SQLITE_OK || !statement.isPrepared()) {
-        logLine(QStringLiteral("updateSealedItems: SQL准备失败，错误 = ") + errorMessage(m_db));
-        return false;
-    }
-    for (const SealedItem &item : items) {
-        statement.reset();
-        bindPosition(statement, item);
-        if (!statement.bindingsOk() || statement.step() != SQLITE_DONE) {
-            logLine(QStringLiteral("updateSealedItems: 印章位置更新失败，ID = %1, 错误 = %2")
-                        .arg(QString::number(item.id),
-                             statement.bindingsOk() ? errorMessage(m_db) : statement.bindError()));
-            return false;
-        }
-    }
-    statement.finalize();
-    if (transaction.commit() != SQLITE_OK) {
-        logLine(QStringLiteral("updateSealedItems: COMMIT error = ") + errorMessage(m_db));
-        return false;
-    }
-    logLine(QStringLiteral("updateSealedItems: 印章位置更新成功"));
-    return true;
+    return forEachInOneTransaction(m_db, kUpdateItem, items, QStringLiteral("updateSealedItems"), bindPosition);
 }
 
 bool DatabaseManager::deleteSealedItems(const QList<SealedItem> &items)
@@ -233,26 +246,6 @@ bool DatabaseManager::deleteSealedItems(const QList<SealedItem> &items)
         logLine(QStringLiteral("Database connection is nil"));
         return false;
     }
-    StoreSql::Transaction transaction(m_db);
-    Statement statement(m_db, kDeleteItem);
-    if (transaction.beginResult() != SQLITE_OK || !statement.isPrepared()) {
-        logLine(QStringLiteral("deleteSealedItems: SQL语句准备失败 - ") + errorMessage(m_db));
-        return false;
-    }
-    for (const SealedItem &item : items) {
-        statement.reset();
-        statement.bindInt(1, item.id);
-        if (!statement.bindingsOk() || statement.step() != SQLITE_DONE) {
-            logLine(QStringLiteral("deleteSealedItems: 删除失败 - ") +
-                    (statement.bindingsOk() ? errorMessage(m_db) : statement.bindError()));
-            return false;
-        }
-    }
-    statement.finalize();
-    if (transaction.commit() != SQLITE_OK) {
-        logLine(QStringLiteral("deleteSealedItems: COMMIT error = ") + errorMessage(m_db));
-        return false;
-    }
-    logLine(QStringLiteral("deleteSealedItems: 删除成功"));
-    return true;
+    return forEachInOneTransaction(m_db, kDeleteItem, items, QStringLiteral("deleteSealedItems"),
+                                   [](Statement &statement, const SealedItem &item) { statement.bindInt(1, item.id); });
 }
