@@ -239,3 +239,52 @@ TEST(TessaroStamp, missingSignatureExitsOneWithTheReason)
 }
 
 } // namespace
+
+namespace {
+
+// Several tessaro-stamp processes at once, each signing a different
+// document with the same certificate-bound seal: every output holds its own
+// document (page count) with a valid signature.
+TEST(TessaroStamp, concurrentProcessesKeepTheirDocumentsApart)
+{
+    QTemporaryDir dir;
+    const TestCertificate made = makeTestCertificate(dir.path(), QStringLiteral("concurrent"));
+    ASSERT_FALSE(made.pfx.isEmpty());
+    DatabaseManager &store = DatabaseManager::shared();
+    Certificate certificate;
+    certificate.name = QStringLiteral("concurrent");
+    certificate.path = made.pfx;
+    certificate.password = QStringLiteral("concurrent");
+    const int64_t certificateId = store.addCertificate(certificate);
+    Seal record = sealRecord(0, makeSealPng(dir.filePath("seal.png")), QStringLiteral("并发章"));
+    record.certificateId = certificateId;
+    const int64_t sealId = store.addSeal(record);
+    constexpr int kProcesses = 6;
+    QList<QString> documents;
+    for (int i = 0; i < kProcesses; ++i) {
+        documents.append(makeA4Pdf(dir.filePath(QStringLiteral("par%1.pdf").arg(i)), i + 1));
+        SealedItem item = placedItem(0, sealId, 1, 50, 50);
+        item.pdfPath = documents.last();
+        ASSERT_GT(store.addSealedItem(item), 0);
+    }
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const QString &document : documents) {
+        processes.push_back(std::make_unique<QProcess>());
+        processes.back()->start(QStringLiteral(TESSARO_STAMP_BINARY), {document});
+    }
+    for (int i = 0; i < kProcesses; ++i) {
+        QProcess &process = *processes[size_t(i)];
+        ASSERT_TRUE(process.waitForFinished(180000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QString out = outputFolder() + QStringLiteral("/par%1.pdf").arg(i);
+        QString pages;
+        runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), out}, &pages);
+        EXPECT_EQ(pages.trimmed().toInt(), i + 1) << i;
+        const ValidationReport report = validateSignatures(out, made.pem);
+        ASSERT_EQ(report.signatures.size(), 1) << i;
+        EXPECT_TRUE(report.signatures.first().intact && report.signatures.first().valid) << i;
+    }
+    store.deleteSeal(sealId);
+}
+
+} // namespace
