@@ -21,7 +21,8 @@
     std::abort();
 }
 
-[[noreturn]] void crashWithSegfault(const QString &path)
+// A real invalid store, which the undefined-behaviour checker would otherwise catch first.
+[[noreturn]] __attribute__((no_sanitize("undefined"))) void crashWithSegfault(const QString &path)
 {
     CrashLog::install(path);
     volatile int *nowhere = nullptr;

@@ -69,6 +69,11 @@ struct NumberCase {
     const char *shownAgain; // the field's text when the editor opens on the stored seal
 };
 
+void PrintTo(const NumberCase &c, std::ostream *out)
+{
+    *out << c.field << " typed '" << c.typed << "'";
+}
+
 class SealEditorNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(SealEditorNumber, typedTextIsStoredAsTheNumberOrItsFallbackAndShownTruncated)
