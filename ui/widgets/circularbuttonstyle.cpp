@@ -1,18 +1,16 @@
 #include "ui/widgets/circularbuttonstyle.h"
 
-#include "ui/widgets/buttonlabel.h"
-
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadialGradient>
-#include <QStyleOptionButton>
 
 namespace {
-constexpr qreal kPressedScale = 0.9;
 constexpr qreal kShadowOpacity = 0.33;
 } // namespace
+
+CircularButtonStyle::CircularButtonStyle() : PressableButtonStyle(0.9) {}
 
 QColor CircularButtonStyle::color()
 {
@@ -34,23 +32,9 @@ void CircularButtonStyle::apply(QPushButton *button)
     button->setAutoDefault(false);
 }
 
-void CircularButtonStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                                      const QWidget *widget) const
+QColor CircularButtonStyle::drawBackground(QPainter *painter, const QRectF &bounds, State state) const
 {
-    const auto *buttonOption = qstyleoption_cast<const QStyleOptionButton *>(option);
-    if (element != CE_PushButton || !buttonOption) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(option->rect).center();
-    if (option->state & State_Sunken) {
-        painter->translate(centre);
-        painter->scale(kPressedScale, kPressedScale);
-        painter->translate(-centre);
-    }
+    const QPointF centre = bounds.center();
     const qreal radius = kDiameter / 2.0;
 
     // The shadow: a soft ring fading from the circle's edge outwards.
@@ -64,17 +48,16 @@ void CircularButtonStyle::drawControl(ControlElement element, const QStyleOption
     painter->drawEllipse(centre, radius + kShadowRadius, radius + kShadowRadius);
 
     QColor fill = color();
-    if (!(option->state & State_Enabled))
+    if (!(state & State_Enabled))
         fill.setAlphaF(0.5f);
     painter->setBrush(fill);
     painter->drawEllipse(centre, radius, radius);
-    if (option->state & State_HasFocus) {
+    if (state & State_HasFocus) {
         painter->setPen(QPen(fill.darker(140), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawEllipse(centre, radius - 2, radius - 2);
     }
-    ButtonLabel::draw(painter, option->rect, *buttonOption, Qt::white);
-    painter->restore();
+    return Qt::white;
 }
 
 QSize CircularButtonStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,

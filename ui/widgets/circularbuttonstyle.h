@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/widgets/pressablebuttonstyle.h"
+
 #include <QColor>
-#include <QProxyStyle>
 
 class QPushButton;
 
@@ -9,7 +10,7 @@ class QPushButton;
 // in white on an orange circle of 56 × 56 px with a black shadow of
 // opacity 0.33 and radius 4 px around it; while pressed the button is drawn
 // scaled to 0.9. The button itself is 64 × 64 px so the shadow fits.
-class CircularButtonStyle : public QProxyStyle {
+class CircularButtonStyle : public PressableButtonStyle {
     Q_OBJECT
 public:
     static QColor color();       // the circle's orange
@@ -20,11 +21,11 @@ public:
     // application), its fixed size and a 24 px icon. GUI thread.
     static void apply(QPushButton *button);
 
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
                            const QWidget *widget) const override;
 
 private:
-    CircularButtonStyle() = default;
+    CircularButtonStyle();
+
+    QColor drawBackground(QPainter *painter, const QRectF &bounds, State state) const override;
 };

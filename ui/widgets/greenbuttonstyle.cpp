@@ -1,19 +1,17 @@
 #include "ui/widgets/greenbuttonstyle.h"
 
-#include "ui/widgets/buttonlabel.h"
-
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyleOptionButton>
 
 namespace {
 constexpr int kHorizontalPadding = 20; // px
 constexpr int kVerticalPadding = 8;    // px
 constexpr qreal kCornerRadius = 6.0;
-constexpr qreal kPressedScale = 0.95;
 } // namespace
+
+GreenButtonStyle::GreenButtonStyle() : PressableButtonStyle(0.95) {}
 
 QColor GreenButtonStyle::color()
 {
@@ -32,38 +30,22 @@ void GreenButtonStyle::apply(QPushButton *button)
     button->setAutoDefault(false);
 }
 
-void GreenButtonStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                                   const QWidget *widget) const
+QColor GreenButtonStyle::drawBackground(QPainter *painter, const QRectF &bounds, State state) const
 {
-    const auto *buttonOption = qstyleoption_cast<const QStyleOptionButton *>(option);
-    if (element != CE_PushButton || !buttonOption) {
-        QProxyStyle::drawControl(element, option, painter, widget);
-        return;
-    }
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    if (option->state & State_Sunken) {
-        const QPointF centre = bounds.center();
-        painter->translate(centre);
-        painter->scale(kPressedScale, kPressedScale);
-        painter->translate(-centre);
-    }
-    const bool enabled = option->state & State_Enabled;
+    const QRectF shape = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool enabled = state & State_Enabled;
     QColor background = color();
     if (!enabled)
         background.setAlphaF(0.45f);
     painter->setPen(Qt::NoPen);
     painter->setBrush(background);
-    painter->drawRoundedRect(bounds, kCornerRadius, kCornerRadius);
-    if (option->state & State_HasFocus) {
+    painter->drawRoundedRect(shape, kCornerRadius, kCornerRadius);
+    if (state & State_HasFocus) {
         painter->setPen(QPen(background.darker(150), 2));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(bounds.adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
+        painter->drawRoundedRect(shape.adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
     }
-    ButtonLabel::draw(painter, option->rect, *buttonOption, enabled ? QColor(Qt::white) : QColor(255, 255, 255, 200));
-    painter->restore();
+    return enabled ? QColor(Qt::white) : QColor(255, 255, 255, 200);
 }
 
 QSize GreenButtonStyle::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,

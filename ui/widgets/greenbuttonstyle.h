@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/widgets/pressablebuttonstyle.h"
+
 #include <QColor>
-#include <QProxyStyle>
 
 class QPushButton;
 
@@ -10,7 +11,7 @@ class QPushButton;
 // 20 px left and right and 8 px above and below, on a rounded rectangle of
 // red 0.29, green 0.7, blue 0.27. While pressed the button is drawn scaled
 // to 0.95. Keyboard focus adds a darker ring; a disabled button is faded.
-class GreenButtonStyle : public QProxyStyle {
+class GreenButtonStyle : public PressableButtonStyle {
     Q_OBJECT
 public:
     // The background colour.
@@ -20,11 +21,11 @@ public:
     // application). GUI thread.
     static void apply(QPushButton *button);
 
-    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                     const QWidget *widget) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &contentsSize,
                            const QWidget *widget) const override;
 
 private:
-    GreenButtonStyle() = default;
+    GreenButtonStyle();
+
+    QColor drawBackground(QPainter *painter, const QRectF &bounds, State state) const override;
 };
