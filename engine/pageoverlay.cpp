@@ -1,5 +1,6 @@
 #include "engine/pageoverlay.h"
 
+#include "engine/contentcheck.h"
 #include "engine/pdfio.h"
 
 #include <qpdf/QPDF.hh>
@@ -96,6 +97,40 @@ QPDFObjectHandle OverlayDocument::contentStream(const QByteArray &content)
     return stream;
 }
 
+std::optional<QString> OverlayDocument::contentProblem(const std::vector<QPDFObjectHandle> &contents)
+{
+    QString key;
+    for (const QPDFObjectHandle &stream : contents)
+        key += QString::fromStdString(stream.getObjGen().unparse(' ')) + QLatin1Char(',');
+    auto found = m_contentProblems.constFind(key);
+    if (found != m_contentProblems.constEnd())
+        return found.value();
+    const std::optional<QString> problem = ContentCheck::problemOf(contents);
+    m_contentProblems.insert(key, problem);
+    return problem;
+}
+
+std::optional<QPDFObjectHandle> OverlayDocument::contentAsForm(const std::vector<QPDFObjectHandle> &contents,
+                                                               QPDFObjectHandle resources, const QRectF &box)
+{
+    const std::optional<QByteArray> content = ContentCheck::decodedContent(contents);
+    if (!content)
+        return std::nullopt;
+    QPDFObjectHandle form = m_pdf.newStream();
+    form.replaceStreamData(PdfIo::flateCompress(*content).toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict = form.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/BBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(box.left(), box.top(),
+                                                                                     box.right(), box.bottom())));
+    if (resources.isDictionary())
+        dict.replaceKey("/Resources", resources.isIndirect() ? resources : resources.shallowCopy());
+    else
+        dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    return form;
+}
+
 PageOverlay::PageOverlay(OverlayDocument &document, QPDFPageObjectHelper page)
     : m_document(document), m_page(page)
 {
@@ -185,17 +220,27 @@ bool PageOverlay::finish()
         return true;
     try {
         QPDFObjectHandle pageObject = m_page.getObjectHandle();
+        const std::vector<QPDFObjectHandle> originals = m_page.getPageContents();
+        QByteArray isolated; // draws the page's own content when it cannot be followed directly
+        if (const std::optional<QString> problem = m_document.contentProblem(originals)) {
+            if (const auto form = m_document.contentAsForm(originals, m_originalResources, m_geometry.visibleBox())) {
+                isolated = "q " + addResource("/XObject", *form, "TsPg") + " Do Q\n";
+                m_isolationReason = problem;
+            }
+        }
         QPDFObjectHandle own = pageObject.getKey("/Resources");
         pageObject.replaceKey("/Resources", m_document.resourcesWith(own.isDictionary() ? own : m_originalResources,
                                                                      m_additions));
-        const QByteArray overlay = "\nQ\nq " + matrix(m_geometry.displayToUser()) + " cm\n" +
-                                   m_operators + "Q\n";
-        QPDFObjectHandle stream = m_document.contentStream(overlay);
+        const QByteArray overlay = "q " + matrix(m_geometry.displayToUser()) + " cm\n" + m_operators + "Q\n";
         QPDFObjectHandle contents = QPDFObjectHandle::newArray();
-        contents.appendItem(m_document.openingStream());
-        for (const QPDFObjectHandle &original : m_page.getPageContents())
-            contents.appendItem(original);
-        contents.appendItem(stream);
+        if (isolated.isEmpty()) {
+            contents.appendItem(m_document.openingStream());
+            for (const QPDFObjectHandle &original : originals)
+                contents.appendItem(original);
+            contents.appendItem(m_document.contentStream("\nQ\n" + overlay));
+        } else {
+            contents.appendItem(m_document.contentStream(isolated + overlay));
+        }
         pageObject.replaceKey("/Contents", contents);
         m_operators.clear();
         m_additions.clear();

@@ -9,6 +9,11 @@
 // of the page as the reader shows it, y up), so callers never deal with
 // crop-box offsets or /Rotate.
 //
+// A page whose own content does not end cleanly (see contentcheck.h: an
+// open array or inline image, unbalanced q/Q) would swallow the overlay or
+// distort it; its content is then drawn as a form XObject of its own, which
+// readers run in isolation, and the overlay follows it.
+//
 // Resources: a page that gets drawing gets a copy of its /Resources
 // dictionary with the additions; the original is never changed, so pages
 // that shared it stay as they were. Pages with the same (or equal)
@@ -75,6 +80,15 @@ public:
     // overlays are identical share one stream.
     QPDFObjectHandle contentStream(const QByteArray &content);
 
+    // What is wrong with the end of `contents` (a page's content streams),
+    // or nothing; pages with the same streams are checked once.
+    std::optional<QString> contentProblem(const std::vector<QPDFObjectHandle> &contents);
+    // A form XObject drawing `contents` (decoded and joined) with
+    // `resources` (may be null), clipped to `box` (user space); nothing
+    // when the content cannot be decoded.
+    std::optional<QPDFObjectHandle> contentAsForm(const std::vector<QPDFObjectHandle> &contents,
+                                                  QPDFObjectHandle resources, const QRectF &box);
+
 private:
     QPDF &m_pdf;
     PdfImageCache m_images;
@@ -82,6 +96,7 @@ private:
     QHash<QString, QPDFObjectHandle> m_states;
     QHash<QString, QPDFObjectHandle> m_resourceCopies;
     QHash<QByteArray, QPDFObjectHandle> m_contentStreams;
+    QHash<QString, std::optional<QString>> m_contentProblems;
 };
 
 class PageOverlay {
@@ -118,6 +133,10 @@ public:
     // the page then shows no overlay (resources may have been added).
     bool finish();
 
+    // After finish(): why the page's own content was drawn in isolation
+    // (see contentcheck.h), or nothing when it was left as it was.
+    const std::optional<QString> &isolationReason() const { return m_isolationReason; }
+
     // PDF number and matrix text as used in operators ("12.5", "0 1 -1 0 612 0").
     static QByteArray number(double value);
     static QByteArray matrix(const QTransform &transform);
@@ -129,4 +148,5 @@ private:
     QPDFObjectHandle m_originalResources; // as found (own or inherited), may be null
     QList<OverlayResource> m_additions;
     QByteArray m_operators;
+    std::optional<QString> m_isolationReason;
 };

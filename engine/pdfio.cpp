@@ -9,6 +9,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "engine/incrementalupdate.h"
+#include "engine/pagetree.h"
 #include "platform/safefile.h"
 
 #include <qpdf/Pipeline.hh>
@@ -130,6 +132,13 @@ SourcePdf openSource(const QString &path, const QString &password)
         const QByteArray passwordBytes = password.toUtf8();
         pdf->processFile(QFile::encodeName(path).constData(),
                          password.isEmpty() ? nullptr : passwordBytes.constData());
+        result.signatures = readSignatureInfo(*pdf);
+        result.encrypted = pdf->isEncrypted();
+        result.restricted = result.encrypted && !pdf->allowModifyAll();
+        result.openPassword = password;
+        // The snapshot comes before anything below may change the document.
+        if (result.signatures.isSigned() && !result.encrypted)
+            result.update = std::make_shared<IncrementalUpdate>(*pdf, path);
         // Inherited attributes stay where they are: everything that reads a
         // page (geometry, resources) looks them up through the page tree,
         // and pushing them down costs a walk over every page of the document.
@@ -153,6 +162,7 @@ SourcePdf openSource(const QString &path, const QString &password)
             return result;
         }
         result.warnings += takeWarnings(*pdf);
+        result.pageTreeRebuilt = PageTree::repair(*pdf, pages);
         result.pageCount = int(pages.size());
         result.pdf = std::move(pdf);
     } catch (const QPDFExc &e) {
@@ -170,6 +180,13 @@ SourcePdf openSource(const QString &path, const QString &password)
         result.error = looksLikePdf(path) ? QStringLiteral("文件已损坏，无法修复") : QStringLiteral("不是PDF文件");
     }
     return result;
+}
+
+bool writeSource(SourcePdf &source, const QString &path, QString *error)
+{
+    if (source.update)
+        return source.update->write(path, error);
+    return writePreserving(*source.pdf, path, error);
 }
 
 bool writePreserving(QPDF &pdf, const QString &path, QString *error)

@@ -8,11 +8,13 @@
 #include <QStringList>
 
 #include "engine/pagegeometry.h"
+#include "engine/signatureinfo.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class IncrementalUpdate;
 class QPDF;
 class QPDFPageObjectHelper;
 class QPDFWriter;
@@ -27,6 +29,16 @@ struct SourcePdf {
     bool hasNoPages = false;   // readable, but the document has no page (also a failure)
     bool needsPassword = false; // encrypted with an open password that was not given (or wrong)
 
+    // What the source is protected by (read when it opens).
+    SignatureInfo signatures;   // its digital signatures
+    bool encrypted = false;
+    bool restricted = false;    // encrypted, and its permissions forbid some change
+    QString openPassword;       // the password it opened with, when it needed one
+    bool pageTreeRebuilt = false; // its page tree was inconsistent and was rebuilt
+    // For a signed, unencrypted source: its changes are written as an
+    // incremental update (see writeSource), so its signatures stay valid.
+    std::shared_ptr<IncrementalUpdate> update;
+
     bool ok() const { return pdf != nullptr; }
 };
 
@@ -37,8 +49,16 @@ namespace PdfIo {
 // empty, not a PDF, needs an open password that was not given, has no page,
 // or is damaged beyond what QPDF can reconstruct: QPDF decides what it can
 // read. A file QPDF can repair opens with `repaired` set; its page contents
-// have then been read through once to be sure they are whole.
+// have then been read through once to be sure they are whole. An
+// inconsistent page tree is rebuilt (`pageTreeRebuilt`, see pagetree.h).
+// A signed source that is not encrypted gets `update`.
 SourcePdf openSource(const QString &path, const QString &password = {});
+
+// Writes the opened (and changed) `source` to the new file `path`: as an
+// incremental update appended to the source's own bytes when it has
+// `update` (its signatures stay valid), otherwise like writePreserving
+// (an encrypted source keeps its encryption and passwords).
+bool writeSource(SourcePdf &source, const QString &path, QString *error = nullptr);
 
 // Writes `pdf` to the new file `path` (created exclusively, mode 0600)
 // keeping the source's streams as they are (no decoding or recompression,

@@ -74,6 +74,21 @@ void logBatchSeals(const QList<Seal> &seals, RunLog &log)
         log.line(batchSealLine(seal));
 }
 
+void IsolatedPages::add(int pageNumber, const QString &reason)
+{
+    m_pages.append({pageNumber, reason});
+}
+
+void IsolatedPages::log(RunLog &log) const
+{
+    if (m_pages.isEmpty())
+        return;
+    QStringList parts;
+    for (const auto &[page, reason] : m_pages)
+        parts.append(QStringLiteral("第 %1 页（%2）").arg(page).arg(reason));
+    log.line(QStringLiteral("页面原有内容不完整，已将其作为独立对象绘制后再加盖: ") + parts.join(QStringLiteral("，")));
+}
+
 void logRepair(const QString &path, const QStringList &warnings, RunLog &log)
 {
     log.line(QStringLiteral("原始PDF文件已损坏，已自动修复: ") + path);
@@ -93,6 +108,7 @@ StepResult stampToFile(SourcePdf &source, OverlayDocument &document, const PageD
     }
     const int total = int(pages.size());
     context.progress(RunPhase::Pages, 0, total);
+    IsolatedPages isolated;
     for (int i = 0; i < total; ++i) {
         if (context.isCancelled())
             return StepResult::cancelled();
@@ -101,13 +117,16 @@ StepResult stampToFile(SourcePdf &source, OverlayDocument &document, const PageD
         drawPage(overlay, pageNumber);
         if (!overlay.finish())
             context.log(QStringLiteral("页面 %1 无法添加印章，保留原页面").arg(pageNumber));
+        else if (overlay.isolationReason())
+            isolated.add(pageNumber, *overlay.isolationReason());
         context.progress(RunPhase::Pages, pageNumber, total);
     }
     if (context.isCancelled())
         return StepResult::cancelled();
+    isolated.log(context.log());
 
     QString error;
-    if (!PdfIo::writePreserving(pdf, outputPath, &error))
+    if (!PdfIo::writeSource(source, outputPath, &error))
         return StepResult::failed(error);
     // Damage QPDF met only while copying the source (objects it had not read
     // before) was repaired on the way; say so.

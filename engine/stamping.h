@@ -35,12 +35,25 @@ void logBatchSeals(const QList<Seal> &seals, RunLog &log);
 // Logs that QPDF repaired the source, with its first few warnings.
 void logRepair(const QString &path, const QStringList &warnings, RunLog &log);
 
+// Pages whose own content was drawn in isolation (PageOverlay::
+// isolationReason), logged as one line.
+class IsolatedPages {
+public:
+    void add(int pageNumber, const QString &reason);
+    void log(RunLog &log) const;
+    bool isEmpty() const { return m_pages.isEmpty(); }
+
+private:
+    QList<QPair<int, QString>> m_pages;
+};
+
 using PageDrawer = std::function<void(PageOverlay &page, int pageNumber)>;
 
 // Draws every page of `source` (page numbers 1-based) with `drawPage`,
 // reporting RunPhase::Pages progress and checking for cancellation between
-// pages, then writes the stamped document to the new file `outputPath` and
-// logs "临时文件已保存: ". Applied, Failed (reason: the system's or QPDF's
+// pages, then writes the stamped document to the new file `outputPath`
+// (PdfIo::writeSource: incrementally for a signed source) and logs
+// "临时文件已保存: ". Pages whose own content had to be isolated are logged. Applied, Failed (reason: the system's or QPDF's
 // words; nothing is left at `outputPath`) or Cancelled. Pages whose overlay
 // cannot be attached keep their original look and are logged.
 StepResult stampToFile(SourcePdf &source, OverlayDocument &document, const PageDrawer &drawPage,

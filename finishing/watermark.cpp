@@ -4,6 +4,7 @@
 #include "engine/pdfimage.h"
 #include "engine/pdfio.h"
 #include "engine/runcontext.h"
+#include "engine/stamping.h"
 #include "finishing/glyphoutlines.h"
 
 #include <qpdf/QPDF.hh>
@@ -159,6 +160,7 @@ StepResult watermarkSource(SourcePdf &source, const QString &outputPath, const W
         }
 
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        Stamping::IsolatedPages isolated;
         for (size_t index = 0; index < pages.size(); ++index) {
             if (context.isCancelled())
                 return StepResult::cancelled();
@@ -176,10 +178,13 @@ StepResult watermarkSource(SourcePdf &source, const QString &outputPath, const W
             }
             if (!overlay.finish())
                 log.line(QStringLiteral("第 %1 页结构异常，未添加水印").arg(pageNumber));
+            else if (overlay.isolationReason())
+                isolated.add(pageNumber, *overlay.isolationReason());
         }
+        isolated.log(log);
 
         QString error;
-        if (!PdfIo::writePreserving(pdf, outputPath, &error)) {
+        if (!PdfIo::writeSource(source, outputPath, &error)) {
             log.line(QStringLiteral("无法创建输出PDF"));
             log.line(QStringLiteral("原因: ") + error);
             return StepResult::failed(QStringLiteral("无法写入加水印的文件: ") + error);

@@ -64,7 +64,7 @@ ValidationReport validateSignatures(const QString &pdf, const QString &trustedPe
 {
     static const QString script = QStringLiteral(R"PY(import sys
 from pyhanko.pdf_utils.reader import PdfFileReader
-from pyhanko.sign.validation import validate_pdf_signature
+from pyhanko.sign.validation import validate_pdf_signature, validate_pdf_timestamp
 from pyhanko_certvalidator import ValidationContext
 from pyhanko.keys import load_cert_from_pemder
 context = ValidationContext(trust_roots=[load_cert_from_pemder(sys.argv[2])])
@@ -74,7 +74,10 @@ with open(sys.argv[1], 'rb') as f:
     if reader.encrypted:
         reader.decrypt("")
     for signature in reader.embedded_signatures:
-        status = validate_pdf_signature(signature, context)
+        if signature.sig_object.get('/Type') == '/DocTimeStamp':
+            status = validate_pdf_timestamp(signature, validation_context=context)
+        else:
+            status = validate_pdf_signature(signature, context)
         print("signature", signature.field_name, status.intact, status.valid, status.coverage.name)
 )PY");
     QString output;

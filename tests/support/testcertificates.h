@@ -33,6 +33,7 @@ struct ValidationReport {
     QList<SignatureReport> signatures;
 };
 
-// Validates every signature of `pdf` with pyHanko, trusting `trustedPem`; an
-// encrypted file is opened with the empty user password.
+// Validates every signature (and document timestamp) of `pdf` with
+// pyHanko, trusting `trustedPem`; an encrypted file is opened with the
+// empty user password.
 ValidationReport validateSignatures(const QString &pdf, const QString &trustedPem);
