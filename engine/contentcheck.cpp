@@ -221,22 +221,29 @@ std::optional<QString> ContentScanner::problem() const
     return std::nullopt;
 }
 
+int ContentScanner::onlyUnclosedSaves() const
+{
+    const bool otherwiseClean = m_mode == Mode::Normal && !m_inInlineImage && m_arrayDepth == 0 &&
+                                m_dictDepth == 0 && !m_unmatchedRestore && m_textDepth == 0;
+    return otherwiseClean ? m_saveDepth : 0;
+}
+
 namespace ContentCheck {
 
-std::optional<QString> problemOf(const std::vector<QPDFObjectHandle> &streams)
+ContentEnding endingOf(const std::vector<QPDFObjectHandle> &streams)
 {
     ContentScanner scanner;
     try {
         for (QPDFObjectHandle stream : streams) {
             ScannerPipeline pipeline(scanner);
             if (!stream.isStream() || !stream.pipeStreamData(&pipeline, 0, qpdf_dl_specialized, true))
-                return std::nullopt;
+                return {};
             scanner.endStream();
         }
     } catch (const std::exception &) {
-        return std::nullopt;
+        return {};
     }
-    return scanner.problem();
+    return {scanner.problem(), scanner.onlyUnclosedSaves()};
 }
 
 std::optional<QByteArray> decodedContent(const std::vector<QPDFObjectHandle> &streams)

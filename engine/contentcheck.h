@@ -30,6 +30,9 @@ public:
     // What is wrong at the end of the content, in Chinese for the log
     // ("未结束的数组", "q/Q 不成对", ...), or nothing when it ends cleanly.
     std::optional<QString> problem() const;
+    // When the only problem is q without Q: how many are left open (a Q
+    // for each restores what the content found). 0 otherwise.
+    int onlyUnclosedSaves() const;
 
 private:
     enum class Mode { Normal, Comment, String, HexString, InlineImageData };
@@ -53,12 +56,17 @@ private:
     bool m_inInlineImage = false; // between BI and ID
 };
 
+struct ContentEnding {
+    std::optional<QString> problem; // nothing: the content ends cleanly
+    int unclosedSaves = 0;          // see ContentScanner::onlyUnclosedSaves()
+};
+
 namespace ContentCheck {
 
 // Reads `streams` (a page's content streams, in order) through their
-// filters and scans them. Nothing when the content ends cleanly, or when it
-// cannot be decoded (nothing can be done about that here).
-std::optional<QString> problemOf(const std::vector<QPDFObjectHandle> &streams);
+// filters and scans them. No problem when the content ends cleanly, or when
+// it cannot be decoded (nothing can be done about that here).
+ContentEnding endingOf(const std::vector<QPDFObjectHandle> &streams);
 
 // The decoded content of `streams`, each followed by a line break, or
 // nothing when one cannot be decoded.

@@ -97,17 +97,17 @@ QPDFObjectHandle OverlayDocument::contentStream(const QByteArray &content)
     return stream;
 }
 
-std::optional<QString> OverlayDocument::contentProblem(const std::vector<QPDFObjectHandle> &contents)
+ContentEnding OverlayDocument::contentEnding(const std::vector<QPDFObjectHandle> &contents)
 {
     QString key;
     for (const QPDFObjectHandle &stream : contents)
         key += QString::fromStdString(stream.getObjGen().unparse(' ')) + QLatin1Char(',');
-    auto found = m_contentProblems.constFind(key);
-    if (found != m_contentProblems.constEnd())
+    auto found = m_contentEndings.constFind(key);
+    if (found != m_contentEndings.constEnd())
         return found.value();
-    const std::optional<QString> problem = ContentCheck::problemOf(contents);
-    m_contentProblems.insert(key, problem);
-    return problem;
+    const ContentEnding ending = ContentCheck::endingOf(contents);
+    m_contentEndings.insert(key, ending);
+    return ending;
 }
 
 std::optional<QPDFObjectHandle> OverlayDocument::contentAsForm(const std::vector<QPDFObjectHandle> &contents,
@@ -221,11 +221,16 @@ bool PageOverlay::finish()
     try {
         QPDFObjectHandle pageObject = m_page.getObjectHandle();
         const std::vector<QPDFObjectHandle> originals = m_page.getPageContents();
+        QByteArray closing = "\nQ\n";  // ends the "q" of the opening stream
         QByteArray isolated; // draws the page's own content when it cannot be followed directly
-        if (const std::optional<QString> problem = m_document.contentProblem(originals)) {
+        const ContentEnding ending = m_document.contentEnding(originals);
+        if (ending.problem && ending.unclosedSaves > 0) {
+            closing = "\n" + QByteArray("Q\n").repeated(ending.unclosedSaves + 1);
+            m_contentProblem = ending.problem;
+        } else if (ending.problem) {
             if (const auto form = m_document.contentAsForm(originals, m_originalResources, m_geometry.visibleBox())) {
                 isolated = "q " + addResource("/XObject", *form, "TsPg") + " Do Q\n";
-                m_isolationReason = problem;
+                m_contentProblem = ending.problem;
             }
         }
         QPDFObjectHandle own = pageObject.getKey("/Resources");
@@ -237,7 +242,7 @@ bool PageOverlay::finish()
             contents.appendItem(m_document.openingStream());
             for (const QPDFObjectHandle &original : originals)
                 contents.appendItem(original);
-            contents.appendItem(m_document.contentStream("\nQ\n" + overlay));
+            contents.appendItem(m_document.contentStream(closing + overlay));
         } else {
             contents.appendItem(m_document.contentStream(isolated + overlay));
         }

@@ -11,8 +11,9 @@
 //
 // A page whose own content does not end cleanly (see contentcheck.h: an
 // open array or inline image, unbalanced q/Q) would swallow the overlay or
-// distort it; its content is then drawn as a form XObject of its own, which
-// readers run in isolation, and the overlay follows it.
+// distort it. When it only leaves q's open, the overlay first closes them;
+// otherwise the content is drawn as a form XObject of its own, which readers
+// run in isolation, and the overlay follows it.
 //
 // Resources: a page that gets drawing gets a copy of its /Resources
 // dictionary with the additions; the original is never changed, so pages
@@ -27,6 +28,7 @@
 // add resources and operators or call drawImage(), then finish().
 // Not thread-safe; no method throws.
 
+#include "engine/contentcheck.h"
 #include "engine/pagegeometry.h"
 #include "engine/pdfimage.h"
 
@@ -80,9 +82,9 @@ public:
     // overlays are identical share one stream.
     QPDFObjectHandle contentStream(const QByteArray &content);
 
-    // What is wrong with the end of `contents` (a page's content streams),
-    // or nothing; pages with the same streams are checked once.
-    std::optional<QString> contentProblem(const std::vector<QPDFObjectHandle> &contents);
+    // How `contents` (a page's content streams) end; pages with the same
+    // streams are checked once.
+    ContentEnding contentEnding(const std::vector<QPDFObjectHandle> &contents);
     // A form XObject drawing `contents` (decoded and joined) with
     // `resources` (may be null), clipped to `box` (user space); nothing
     // when the content cannot be decoded.
@@ -96,7 +98,7 @@ private:
     QHash<QString, QPDFObjectHandle> m_states;
     QHash<QString, QPDFObjectHandle> m_resourceCopies;
     QHash<QByteArray, QPDFObjectHandle> m_contentStreams;
-    QHash<QString, std::optional<QString>> m_contentProblems;
+    QHash<QString, ContentEnding> m_contentEndings;
 };
 
 class PageOverlay {
@@ -133,9 +135,9 @@ public:
     // the page then shows no overlay (resources may have been added).
     bool finish();
 
-    // After finish(): why the page's own content was drawn in isolation
-    // (see contentcheck.h), or nothing when it was left as it was.
-    const std::optional<QString> &isolationReason() const { return m_isolationReason; }
+    // After finish(): what was wrong with the end of the page's own content
+    // (it was then closed or isolated, see above), or nothing.
+    const std::optional<QString> &contentProblem() const { return m_contentProblem; }
 
     // PDF number and matrix text as used in operators ("12.5", "0 1 -1 0 612 0").
     static QByteArray number(double value);
@@ -148,5 +150,5 @@ private:
     QPDFObjectHandle m_originalResources; // as found (own or inherited), may be null
     QList<OverlayResource> m_additions;
     QByteArray m_operators;
-    std::optional<QString> m_isolationReason;
+    std::optional<QString> m_contentProblem;
 };

@@ -74,19 +74,20 @@ void logBatchSeals(const QList<Seal> &seals, RunLog &log)
         log.line(batchSealLine(seal));
 }
 
-void IsolatedPages::add(int pageNumber, const QString &reason)
+void DamagedContentPages::add(int pageNumber, const QString &reason)
 {
     m_pages.append({pageNumber, reason});
 }
 
-void IsolatedPages::log(RunLog &log) const
+void DamagedContentPages::log(RunLog &log) const
 {
     if (m_pages.isEmpty())
         return;
     QStringList parts;
     for (const auto &[page, reason] : m_pages)
         parts.append(QStringLiteral("第 %1 页（%2）").arg(page).arg(reason));
-    log.line(QStringLiteral("页面原有内容不完整，已将其作为独立对象绘制后再加盖: ") + parts.join(QStringLiteral("，")));
+    log.line(QStringLiteral("页面原有内容未正常结束，已单独处理后再加盖（印章按原位置显示）: ") +
+             parts.join(QStringLiteral("，")));
 }
 
 void logRepair(const QString &path, const QStringList &warnings, RunLog &log)
@@ -108,7 +109,7 @@ StepResult stampToFile(SourcePdf &source, OverlayDocument &document, const PageD
     }
     const int total = int(pages.size());
     context.progress(RunPhase::Pages, 0, total);
-    IsolatedPages isolated;
+    DamagedContentPages damagedPages;
     for (int i = 0; i < total; ++i) {
         if (context.isCancelled())
             return StepResult::cancelled();
@@ -117,13 +118,13 @@ StepResult stampToFile(SourcePdf &source, OverlayDocument &document, const PageD
         drawPage(overlay, pageNumber);
         if (!overlay.finish())
             context.log(QStringLiteral("页面 %1 无法添加印章，保留原页面").arg(pageNumber));
-        else if (overlay.isolationReason())
-            isolated.add(pageNumber, *overlay.isolationReason());
+        else if (overlay.contentProblem())
+            damagedPages.add(pageNumber, *overlay.contentProblem());
         context.progress(RunPhase::Pages, pageNumber, total);
     }
     if (context.isCancelled())
         return StepResult::cancelled();
-    isolated.log(context.log());
+    damagedPages.log(context.log());
 
     QString error;
     if (!PdfIo::writeSource(source, outputPath, &error))

@@ -35,9 +35,9 @@ void logBatchSeals(const QList<Seal> &seals, RunLog &log);
 // Logs that QPDF repaired the source, with its first few warnings.
 void logRepair(const QString &path, const QStringList &warnings, RunLog &log);
 
-// Pages whose own content was drawn in isolation (PageOverlay::
-// isolationReason), logged as one line.
-class IsolatedPages {
+// Pages whose own content did not end cleanly (PageOverlay::
+// contentProblem), logged as one line.
+class DamagedContentPages {
 public:
     void add(int pageNumber, const QString &reason);
     void log(RunLog &log) const;

@@ -160,7 +160,7 @@ StepResult watermarkSource(SourcePdf &source, const QString &outputPath, const W
         }
 
         const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        Stamping::IsolatedPages isolated;
+        Stamping::DamagedContentPages damagedPages;
         for (size_t index = 0; index < pages.size(); ++index) {
             if (context.isCancelled())
                 return StepResult::cancelled();
@@ -178,10 +178,10 @@ StepResult watermarkSource(SourcePdf &source, const QString &outputPath, const W
             }
             if (!overlay.finish())
                 log.line(QStringLiteral("第 %1 页结构异常，未添加水印").arg(pageNumber));
-            else if (overlay.isolationReason())
-                isolated.add(pageNumber, *overlay.isolationReason());
+            else if (overlay.contentProblem())
+                damagedPages.add(pageNumber, *overlay.contentProblem());
         }
-        isolated.log(log);
+        damagedPages.log(log);
 
         QString error;
         if (!PdfIo::writeSource(source, outputPath, &error)) {

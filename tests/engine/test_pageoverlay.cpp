@@ -4,6 +4,7 @@
 #include "engine/pdfio.h"
 #include "engine/runlog.h"
 #include "support/pdftools.h"
+#include "support/sourcepdfs.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,50 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"rotate180Offset", fixturePage({-50, 30, 500, 700}, std::nullopt, 180), 500, 700},
         GeometryCase{"rotate270Crop", fixturePage({0, 0, 700, 900}, QRectF(40, 60, 600, 800), 270), 800,
                      600}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct DamagedCase {
+    const char *name;
+    QByteArray content; // draws a black square at (40, 40, 100, 100) as the page shows it
+    bool treated;
+};
+
+void PrintTo(const DamagedCase &c, std::ostream *os) { *os << c.name; }
+
+class DamagedContent : public ::testing::TestWithParam<DamagedCase> {};
+
+// Whatever the page's own content leaves behind, the seal shows where it was
+// put, and the page still shows its own drawing.
+TEST_P(DamagedContent, sealShowsWhereItWasPut)
+{
+    QTemporaryDir dir;
+    const QString in = makeContentPdf(dir.filePath("in.pdf"), GetParam().content);
+    const QString out = dir.filePath("out.pdf");
+    std::optional<QString> reason;
+    overlayAndWrite(in, out, [&](OverlayDocument &document, std::vector<QPDFPageObjectHelper> &pages) {
+        PageOverlay overlay(document, pages[0]);
+        overlay.drawImage(sealImage(document, dir.path()), QRectF(300, 400, 124, 124));
+        ASSERT_TRUE(overlay.finish());
+        reason = overlay.contentProblem();
+    });
+    EXPECT_EQ(reason.has_value(), GetParam().treated) << reason.value_or(QString()).toStdString();
+    EXPECT_TRUE(qpdfCheck(out));
+    const QImage page = renderPage(out, 1);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_TRUE(isReddish(pixelAt(page, 362 + 30, 462))) << "seal missing or moved";
+    EXPECT_EQ(qGray(pixelAt(page, 90, 90)), 0) << "the page's own drawing is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, DamagedContent,
+    ::testing::Values(
+        DamagedCase{"clean", "0 g 40 40 100 100 re f", false},
+        DamagedCase{"unterminatedArray", "0 g 40 40 100 100 re f [1 2 3", true},
+        DamagedCase{"unterminatedInlineImage",
+                    "0 g 40 40 100 100 re f q 10 0 0 10 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04",
+                    true},
+        DamagedCase{"openSaves", "q q 2 0 0 2 0 0 cm 0 g 20 20 50 50 re f", true},
+        DamagedCase{"restoreWithoutSave", "0 g 40 40 100 100 re f Q 2 0 0 2 0 0 cm", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PageOverlay, sharedResourcesStayUntouchedOnOtherPages)

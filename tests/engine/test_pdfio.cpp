@@ -1,6 +1,7 @@
 // Opening source documents safely and writing in preserve mode.
 #include "engine/pdfio.h"
 #include "support/pdftools.h"
+#include "support/sourcepdfs.h"
 #include "support/stampingfixtures.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,32 @@ TEST(PdfIo, paddingAfterTheEndMarkerIsFine)
     const SourcePdf source = PdfIo::openSource(padded);
     ASSERT_TRUE(source.ok()) << source.error.toStdString();
     EXPECT_EQ(source.pageCount, 2);
+}
+
+// A page tree without counts and a trailer without /Size: QPDF reads the
+// pages, other readers see none. The written file has a tree every reader
+// can use, and the pages keep what they inherited.
+TEST(PdfIo, brokenPageTreeIsRebuiltOnOpening)
+{
+    QTemporaryDir dir;
+    const QString broken = makeBrokenPageTreePdf(dir.filePath("broken.pdf"));
+    EXPECT_NE(pdfinfoPages(broken), 3) << "the fixture must be unreadable to poppler";
+    SourcePdf source = PdfIo::openSource(broken);
+    ASSERT_TRUE(source.ok()) << source.error.toStdString();
+    EXPECT_TRUE(source.pageTreeRebuilt);
+    EXPECT_EQ(source.pageCount, 3);
+    const QString out = dir.filePath("out.pdf");
+    ASSERT_TRUE(PdfIo::writeSource(source, out));
+    QString check;
+    EXPECT_TRUE(qpdfCheck(out, &check)) << check.toStdString();
+    EXPECT_EQ(pdfinfoPages(out), 3);
+    const QImage first = renderPage(out, 1);
+    EXPECT_EQ(first.size(), QSize(400, 300)) << "inherited media box lost";
+    EXPECT_EQ(qGray(first.pixel(40, 300 - 40)), 0);
+    EXPECT_EQ(renderPage(out, 3).size(), QSize(595, 842));
+
+    // A sound tree is left as it is.
+    EXPECT_FALSE(PdfIo::openSource(makeA4Pdf(dir.filePath("sound.pdf"), 3)).pageTreeRebuilt);
 }
 
 TEST(PdfIo, flateRoundTrip)
