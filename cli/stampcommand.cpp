@@ -4,17 +4,19 @@
 #include "generation/stampingrun.h"
 #include "store/databasemanager.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 
 namespace {
 
 const char kUsage[] =
-    "用法: tessaro-stamp [--help] [--progress] FILE.pdf [FILE.pdf ...]\n"
+    "用法: tessaro-stamp [--help] [--progress] [--password-file FILE] FILE.pdf [FILE.pdf ...]\n"
     "\n"
     "Stamps PDF documents with the seals of the Tessaro library and writes the\n"
     "stamped copies into the output folder (Desktop/Tessaro盖章文件).\n"
@@ -26,6 +28,11 @@ const char kUsage[] =
     "\n"
     "  --progress   print a progress line per page, document and signature to\n"
     "               standard error.\n"
+    "  --password-file FILE\n"
+    "               the open password of documents that need one: the first line\n"
+    "               of FILE. The environment variable TESSARO_PDF_PASSWORD may\n"
+    "               hold it instead. (A password is never taken from the command\n"
+    "               line, where every user of the machine could read it.)\n"
     "\n"
     "Uses the application's database, settings (watermark, edit password) and\n"
     "certificates. Messages are printed as \"[title] text\". Ctrl+C stops the run:\n"
@@ -64,9 +71,22 @@ void installSignalHandlers()
 
 class ProgressPrinter : public RunObserver {
 public:
-    ProgressPrinter(bool detailed, QList<PdfFile> documents)
-        : m_detailed(detailed), m_documents(std::move(documents))
+    ProgressPrinter(bool detailed, QList<PdfFile> documents, std::optional<QString> password)
+        : m_detailed(detailed), m_documents(std::move(documents)), m_password(std::move(password))
     {
+    }
+
+    // Nobody can be asked again: the given password is tried once.
+    std::optional<QString> openPassword(const QString &fileName, int attempt) override
+    {
+        if (attempt == 1 && m_password)
+            return m_password;
+        if (!m_password) {
+            print(stderr, QStringLiteral("tessaro-stamp: %1 需要打开密码：请用 --password-file FILE 或环境变量 "
+                                         "TESSARO_PDF_PASSWORD 提供\n")
+                              .arg(fileName));
+        }
+        return std::nullopt;
     }
 
     void progress(RunPhase phase, int done, int total) override
@@ -96,7 +116,35 @@ public:
 private:
     bool m_detailed;
     QList<PdfFile> m_documents;
+    std::optional<QString> m_password;
 };
+
+constexpr char kPasswordVariable[] = "TESSARO_PDF_PASSWORD";
+
+// The first line of `path`, without its line break.
+std::optional<QString> readPasswordFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// The open password from the environment, which is then cleared so that no
+// child process inherits it.
+std::optional<QString> takePasswordFromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet(kPasswordVariable))
+        return std::nullopt;
+    const QString password = qEnvironmentVariable(kPasswordVariable);
+    qunsetenv(kPasswordVariable);
+    return password;
+}
 
 PdfFile documentRecord(const QString &path, const QList<PdfFile> &known)
 {
@@ -131,7 +179,28 @@ int run(const QStringList &arguments)
     QStringList files;
     bool progress = false;
     bool optionsEnded = false;
-    for (const QString &argument : arguments) {
+    std::optional<QString> password = takePasswordFromEnvironment();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (!optionsEnded && (argument == QLatin1String("--password-file") ||
+                              argument.startsWith(QLatin1String("--password-file=")))) {
+            QString path = argument.section(QLatin1Char('='), 1);
+            if (!argument.contains(QLatin1Char('='))) {
+                if (i + 1 >= arguments.size()) {
+                    print(stderr, QStringLiteral("tessaro-stamp: --password-file 需要一个文件\n\n") +
+                                      QString::fromUtf8(kUsage));
+                    return 2;
+                }
+                path = arguments[++i];
+            }
+            QString error;
+            password = readPasswordFile(path, &error);
+            if (!password) {
+                print(stderr, QStringLiteral("tessaro-stamp: 无法读取密码文件 %1: %2\n").arg(path, error));
+                return 2;
+            }
+            continue;
+        }
         if (!optionsEnded && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
             print(stdout, QString::fromUtf8(kUsage));
             return 0;
@@ -162,7 +231,7 @@ int run(const QStringList &arguments)
     for (const QString &path : std::as_const(files))
         documents.append(documentRecord(path, known));
 
-    ProgressPrinter observer(progress, documents);
+    ProgressPrinter observer(progress, documents, password);
     StampingRun stampingRun(RunOptions::fromSettings(files.size() == 1 ? RunMode::SingleDocument : RunMode::Batch),
                             &observer);
     currentRun.store(&stampingRun);

@@ -136,6 +136,13 @@ SourcePdf openSource(const QString &path, const QString &password)
         result.encrypted = pdf->isEncrypted();
         result.restricted = result.encrypted && !pdf->allowModifyAll();
         result.openPassword = password;
+        int revision = 0, permissions = 0;
+        if (!password.isEmpty() && result.encrypted && pdf->isEncrypted(revision, permissions) &&
+            !pdf->userPasswordMatched() && revision < 5) {
+            // Opened with the owner password: the copy keeps the source's
+            // own open password, which older encryption lets us recover.
+            result.openPassword = QString::fromStdString(pdf->getTrimmedUserPassword());
+        }
         // The snapshot comes before anything below may change the document.
         if (result.signatures.isSigned() && !result.encrypted)
             result.update = std::make_shared<IncrementalUpdate>(*pdf, path);

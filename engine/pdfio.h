@@ -33,7 +33,10 @@ struct SourcePdf {
     SignatureInfo signatures;   // its digital signatures
     bool encrypted = false;
     bool restricted = false;    // encrypted, and its permissions forbid some change
-    QString openPassword;       // the password it opened with, when it needed one
+    // The open (user) password, when it needed one: the password given, or
+    // the user password recovered from a given owner password where the
+    // encryption allows it (revisions before AES-256).
+    QString openPassword;
     bool pageTreeRebuilt = false; // its page tree was inconsistent and was rebuilt
     // For a signed, unencrypted source: its changes are written as an
     // incremental update (see writeSource), so its signatures stay valid.

@@ -131,7 +131,7 @@ SigningOutcome signPdf(const QString &pdfPath, const QList<Seal> &seals, const Q
     QHash<qint64, const Certificate *> certificateOfSeal;
     for (const Seal *seal : std::as_const(bound)) {
         const QList<SignaturePosition> positions =
-            collectSignaturePositions(pdfPath, *seal, items, batchMode, log);
+            collectSignaturePositions(pdfPath, *seal, items, batchMode, log, defaultUniformRandom(), ownerPassword);
         log.line(QStringLiteral("找到 %1 个签名位置").arg(positions.size()));
         if (positions.isEmpty())
             continue;

@@ -40,8 +40,9 @@ namespace DigitalSigning {
 
 // Signs `pdfPath` (the current file of the finishing chain). `seals` is the
 // whole library, `sealedItems` the document's placed items (ignored in
-// batch mode), `ownerPassword` the edit password in effect (opens an
-// encrypted input; the result stays protected), `certificates` the stored
+// batch mode), `ownerPassword` the password that opens an encrypted input
+// (the edit password in effect, or the source's open password; the result
+// stays protected as the input was), `certificates` the stored
 // certificates. Prepares the Python environment only when some seal has a
 // position to sign. Logs each step; reports RunPhase::Signatures progress
 // when the script has run.

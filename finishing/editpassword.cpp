@@ -19,13 +19,14 @@
 namespace {
 
 const QString kPasswordVariable = QStringLiteral("TESSARO_OWNER_PASSWORD");
+const QString kOpenPasswordVariable = QStringLiteral("TESSARO_OPEN_PASSWORD");
 const QString kSuccessMarker = QStringLiteral("密码设置成功");
 // A protected copy of a long document takes pypdf a while; more than this
 // means something is wrong.
 constexpr int kScriptTimeoutMs = 10 * 60 * 1000;
 
 // The pypdf script. Only the two paths are put into the text, as Python
-// literals; the password comes from the environment. The output is created
+// literals; the passwords come from the environment. The output is created
 // exclusively with mode 0600 (the run's private folder holds it).
 QString passwordScript(const QString &inputPath, const QString &outputPath)
 {
@@ -37,17 +38,21 @@ QString passwordScript(const QString &inputPath, const QString &outputPath)
                "\n"
                "try:\n"
                "    reader = PdfReader(%1)\n"
+               "    # 原文件已加密时用其打开密码（没有打开密码时为空）解密，副本保留该打开密码\n"
+               "    open_password = os.environ.get(%4, \"\")\n"
+               "    if reader.is_encrypted and not reader.decrypt(open_password):\n"
+               "        raise ValueError(\"无法打开加密的PDF文件\")\n"
                "    # 复制整个文档：页面按原顺序，并保留书签、链接和表单\n"
                "    writer = PdfWriter(clone_from=reader)\n"
                "    \n"
-               "    # 设置编辑密码（Owner Password），不设置用户密码\n"
+               "    # 设置编辑密码（Owner Password）；用户密码沿用原文件的打开密码（通常为空）\n"
                "    owner_password = os.environ.get(%2, \"\")\n"
                "    if not owner_password:\n"
                "        raise ValueError(\"未收到编辑密码\")\n"
                "    permissions = UserAccessPermissions.all() & ~(\n"
                "        UserAccessPermissions.MODIFY | UserAccessPermissions.ADD_OR_MODIFY\n"
                "        | UserAccessPermissions.FILL_FORM_FIELDS | UserAccessPermissions.ASSEMBLE_DOC)\n"
-               "    writer.encrypt(user_password=\"\", owner_password=owner_password,\n"
+               "    writer.encrypt(user_password=open_password, owner_password=owner_password,\n"
                "                   permissions_flag=permissions, algorithm=\"AES-256\")\n"
                "    \n"
                "    fd = os.open(%3, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW, 0o600)\n"
@@ -61,7 +66,8 @@ QString passwordScript(const QString &inputPath, const QString &outputPath)
                "except Exception as e:\n"
                "    print(f\"设置密码失败: {e}\")\n"
                "    sys.exit(1)\n")
-        .arg(pythonStringLiteral(inputPath), pythonStringLiteral(kPasswordVariable), pythonStringLiteral(outputPath));
+        .arg(pythonStringLiteral(inputPath), pythonStringLiteral(kPasswordVariable), pythonStringLiteral(outputPath),
+             pythonStringLiteral(kOpenPasswordVariable));
 }
 
 struct ScriptRun {
@@ -71,7 +77,7 @@ struct ScriptRun {
 };
 
 ScriptRun runPasswordScript(const QString &inputPath, const QString &outputPath, const QString &password,
-                            const RunContext &context)
+                            const QString &openPassword, const RunContext &context)
 {
     ScriptRun run;
     const auto python = PythonEnvironment::pythonForScripts(QStringLiteral("pypdf"), context.log());
@@ -95,7 +101,7 @@ ScriptRun runPasswordScript(const QString &inputPath, const QString &outputPath,
     request.timeoutMs = kScriptTimeoutMs;
     context.log(QStringLiteral("执行Python密码设置脚本: ") + CommandShell::quote(*python) + QStringLiteral(" -I ") +
                 CommandShell::quote(scriptPath));
-    const QMap<QString, QString> secrets{{kPasswordVariable, password}};
+    const QMap<QString, QString> secrets{{kPasswordVariable, password}, {kOpenPasswordVariable, openPassword}};
     const CommandOutcome outcome = Commands::runProgram(request, secrets, context);
     QFile::remove(scriptPath);
     if (outcome.cancelled) {
@@ -117,7 +123,7 @@ ScriptRun runPasswordScript(const QString &inputPath, const QString &outputPath,
 namespace EditPassword {
 
 StepResult apply(const QString &inputPath, const QString &outputPath, const QString &password,
-                 const RunContext &context)
+                 const RunContext &context, const QString &openPassword)
 {
     if (password.isEmpty()) {
         context.log(QStringLiteral("不需要设置密码"));
@@ -128,16 +134,16 @@ StepResult apply(const QString &inputPath, const QString &outputPath, const QStr
         return StepResult::failed(QStringLiteral("编辑密码包含空字符（\\0），无法设置，请在水印密码设置中修改"));
     }
     context.log(QStringLiteral("使用传入的密码设置编辑密码"));
-    return applyWithPypdfScript(inputPath, outputPath, password, context);
+    return applyWithPypdfScript(inputPath, outputPath, password, context, openPassword);
 }
 
 StepResult applyWithPypdfScript(const QString &inputPath, const QString &outputPath, const QString &password,
-                                const RunContext &context)
+                                const RunContext &context, const QString &openPassword)
 {
     context.log(QStringLiteral("使用pypdf脚本设置编辑密码"));
     if (context.isCancelled())
         return StepResult::cancelled();
-    const ScriptRun run = runPasswordScript(inputPath, outputPath, password, context);
+    const ScriptRun run = runPasswordScript(inputPath, outputPath, password, openPassword, context);
     if (context.isCancelled()) {
         QFile::remove(outputPath);
         return StepResult::cancelled();
@@ -145,7 +151,7 @@ StepResult applyWithPypdfScript(const QString &inputPath, const QString &outputP
     if (!run.ran) {
         context.log(QStringLiteral("执行密码设置脚本失败: ") + run.error);
         QFile::remove(outputPath);
-        return applyWithQpdf(inputPath, outputPath, password, context);
+        return applyWithQpdf(inputPath, outputPath, password, context, openPassword);
     }
     context.log(QStringLiteral("密码设置脚本输出: ") + run.output);
     if (run.output.contains(kSuccessMarker) && QFile::exists(outputPath)) {
@@ -158,27 +164,29 @@ StepResult applyWithPypdfScript(const QString &inputPath, const QString &outputP
 }
 
 StepResult applyWithQpdf(const QString &inputPath, const QString &outputPath, const QString &password,
-                         const RunContext &context)
+                         const RunContext &context, const QString &openPassword)
 {
     context.log(QStringLiteral("使用QPDF设置编辑密码"));
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
-        pdf.processFile(QFile::encodeName(inputPath).constData());
+        const QByteArray openBytes = openPassword.toUtf8();
+        pdf.processFile(QFile::encodeName(inputPath).constData(), openPassword.isEmpty() ? nullptr : openBytes.constData());
     } catch (const std::exception &e) {
         context.log(QStringLiteral("无法读取原始PDF文件"));
         return StepResult::failed(QStringLiteral("无法读取文件: ") + QString::fromStdString(e.what()));
     }
     const QByteArray owner = password.toUtf8();
+    const QByteArray user = openPassword.toUtf8();
     QString error;
     const bool written = PdfIo::writeWith(
         pdf, outputPath,
-        [&owner](QPDFWriter &writer) {
+        [&owner, &user](QPDFWriter &writer) {
             writer.setStreamDataMode(qpdf_s_preserve);
-            // No user password: the document opens freely; the owner
-            // password guards changes.
-            writer.setR6EncryptionParameters("", owner.constData(), true, true, false, false, false, false,
-                                             qpdf_r3p_full, true);
+            // The user password is the input's open password (usually none:
+            // the document opens freely); the owner password guards changes.
+            writer.setR6EncryptionParameters(user.constData(), owner.constData(), true, true, false, false, false,
+                                             false, qpdf_r3p_full, true);
         },
         &error);
     for (const QPDFExc &warning : pdf.getWarnings())

@@ -25,17 +25,22 @@ namespace EditPassword {
 // folder) with `password`. Skipped ("不需要设置密码") for an empty
 // password; Failed for a password holding a NUL character (it cannot be
 // represented) or when both routes fail; Cancelled when the run was.
+//
+// An input that is already encrypted gets new encryption: `password`
+// replaces its owner password (and its restrictions), and `openPassword`
+// (the password it opens with, empty when it opens freely) stays its open
+// password, so a document that needed one still does.
 StepResult apply(const QString &inputPath, const QString &outputPath, const QString &password,
-                 const RunContext &context);
+                 const RunContext &context, const QString &openPassword = {});
 
 // The pypdf route, falling back to applyWithQpdf when the script cannot be
 // written or run. A script that ran but did not report "密码设置成功" fails
 // without fallback.
 StepResult applyWithPypdfScript(const QString &inputPath, const QString &outputPath, const QString &password,
-                                const RunContext &context);
+                                const RunContext &context, const QString &openPassword = {});
 
 // The QPDF route.
 StepResult applyWithQpdf(const QString &inputPath, const QString &outputPath, const QString &password,
-                         const RunContext &context);
+                         const RunContext &context, const QString &openPassword = {});
 
 } // namespace EditPassword

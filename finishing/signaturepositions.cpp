@@ -112,7 +112,8 @@ QList<SignaturePosition> batchSignaturePositions(const Seal &seal, int pageCount
 
 QList<SignaturePosition> collectSignaturePositions(const QString &pdfPath, const Seal &seal,
                                                    const QList<SealedItem> &sealedItems,
-                                                   bool isBatchMode, RunLog &log, const UniformRandom &random)
+                                                   bool isBatchMode, RunLog &log, const UniformRandom &random,
+                                                   const QString &password)
 {
     QList<SignaturePosition> positions = manualSignaturePositions(seal, sealedItems, random, log);
     log.line(QStringLiteral("检查批量盖章: isBatchMode=%1, hasManualSeal=%2, shouldUseBatchSettings=%3, batchSeal=%4, pageRange='%5', leftMargin=%6, topMargin=%7")
@@ -123,7 +124,7 @@ QList<SignaturePosition> collectSignaturePositions(const QString &pdfPath, const
         log.line(QStringLiteral("不是批量盖章，跳过批量位置收集"));
         return positions;
     }
-    positions += batchSignaturePositions(seal, PdfIo::pageCount(pdfPath).value_or(0), PdfIo::firstPageSize(pdfPath),
-                                         random, log);
+    positions += batchSignaturePositions(seal, PdfIo::pageCount(pdfPath, password).value_or(0),
+                                         PdfIo::firstPageSize(pdfPath, password), random, log);
     return positions;
 }

@@ -58,9 +58,11 @@ QList<SignaturePosition> batchSignaturePositions(const Seal &seal, int pageCount
 
 // Manual positions, then batch positions when the seal's batchSeal is set
 // (whether or not the run is in batch mode). Reads the page count and the
-// first page's shown size of `pdfPath` (an owner password is not needed to
-// read them). Never fails: an unreadable document yields no batch positions.
+// first page's shown size of `pdfPath`, opened with `password` when it has
+// an open password (an owner password is not needed to read them). Never
+// fails: an unreadable document yields no batch positions.
 QList<SignaturePosition> collectSignaturePositions(const QString &pdfPath, const Seal &seal,
                                                    const QList<SealedItem> &sealedItems,
                                                    bool isBatchMode, RunLog &log,
-                                                   const UniformRandom &random = defaultUniformRandom());
+                                                   const UniformRandom &random = defaultUniformRandom(),
+                                                   const QString &password = {});

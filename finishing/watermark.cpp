@@ -203,21 +203,21 @@ StepResult watermarkSource(SourcePdf &source, const QString &outputPath, const W
 namespace Watermark {
 
 StepResult apply(const QString &inputPath, const QString &outputPath, const WatermarkOptions &options,
-                 const RunContext &context)
+                 const RunContext &context, const QString &openPassword)
 {
     context.log(QStringLiteral("水印类型: %1, 水印文字: '%2', 水印频率: %3")
                     .arg(QString::number(int(options.type)), options.text, QString::number(int(options.frequency))));
     // The input is checked first: an unreadable input is a failure whatever
     // the settings. Without a watermark a quick look is enough.
     if (!options.isConfigured()) {
-        if (!PdfIo::isReadable(inputPath)) {
+        if (!PdfIo::isReadable(inputPath, openPassword)) {
             context.log(QStringLiteral("无法读取原始PDF文件"));
             return StepResult::failed(QStringLiteral("无法读取文件"));
         }
         context.log(QStringLiteral("不需要添加水印"));
         return StepResult::skipped(QStringLiteral("不需要添加水印"));
     }
-    SourcePdf source = PdfIo::openSource(inputPath);
+    SourcePdf source = PdfIo::openSource(inputPath, openPassword);
     if (source.hasNoPages) {
         context.log(QStringLiteral("PDF页数: 0"));
         context.log(QStringLiteral("PDF没有页面，不添加水印"));

@@ -24,7 +24,10 @@ namespace Watermark {
 // `options.frequency`. A font or image that cannot be loaded leaves the
 // pages without watermark, logged, and the step Failed with that reason
 // (the caller keeps its input).
+// `openPassword` opens an input that has one; the output keeps the
+// input's encryption, and a signed input is written as an incremental
+// update (PdfIo::writeSource).
 StepResult apply(const QString &inputPath, const QString &outputPath, const WatermarkOptions &options,
-                 const RunContext &context);
+                 const RunContext &context, const QString &openPassword = {});
 
 } // namespace Watermark

@@ -7,6 +7,7 @@
 #include "engine/sealdrawing.h"
 #include "engine/stamping.h"
 #include "generation/finishingchain.h"
+#include "generation/sourceopening.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -80,11 +81,13 @@ DocumentPassOutcome runInFolder(const DocumentPassInput &input, const RunContext
     const QString target =
         OutputFiles::chooseTargetPath(input.outputFolder, fileName, input.pdfFile.path, input.takenTargets, log);
 
-    SourcePdf source = PdfIo::openSource(input.pdfFile.path);
+    OpenedSource opened = SourceOpening::open(input.pdfFile.path, fileName, batch, context);
+    if (opened.cancelled)
+        return cancelled(context);
+    SourcePdf &source = opened.source;
     if (!source.ok()) {
-        log.line((batch ? QStringLiteral("无法加载PDF文件: %1 (%2)") : QStringLiteral("无法读取原始PDF文件: %1 (%2)"))
-                     .arg(input.pdfFile.path, source.detail.isEmpty() ? source.error : source.detail));
-        return failed(QStringLiteral("无法读取原始PDF文件"), source.error);
+        return failed(opened.refused ? QStringLiteral("未在该文件上盖章") : QStringLiteral("无法读取原始PDF文件"),
+                      opened.failureReason);
     }
     if (source.repaired)
         Stamping::logRepair(input.pdfFile.path, source.warnings, log);
@@ -125,8 +128,9 @@ DocumentPassOutcome runInFolder(const DocumentPassInput &input, const RunContext
         return failed(QStringLiteral("无法保存临时盖章文件"), stamped.reason);
     }
 
-    const FinishingOutcome finished = FinishingChain::run(stampedPath, input.seals, input.sealedItems, input.options,
-                                                          input.certificates, context);
+    const FinishingOutcome finished =
+        FinishingChain::run(stampedPath, input.seals, input.sealedItems, input.options, input.certificates, context,
+                            FinishingSource{source.openPassword, source.signatures.isSigned()});
     if (finished.cancelled || context.isCancelled())
         return cancelled(context);
     missing += finished.missing;
@@ -147,7 +151,11 @@ DocumentPassOutcome runInFolder(const DocumentPassInput &input, const RunContext
     outcome.outcome = missing.isEmpty() ? RunOutcome::Succeeded : RunOutcome::Incomplete;
     outcome.outputPath = installed.path;
     outcome.missing = missing;
-    outcome.notes = finished.warnings;
+    outcome.notes = opened.notes + finished.warnings;
+    const QStringList protection = SourceOpening::protectionNotes(source, finished.editPasswordApplied);
+    for (const QString &line : protection)
+        log.line(line);
+    outcome.notes += protection;
     for (const QString &line : std::as_const(missing))
         log.line(QStringLiteral("未能加入盖章文件: ") + line);
     return outcome;

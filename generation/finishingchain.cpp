@@ -19,16 +19,18 @@ QString intermediatePath(const RunContext &context, const QString &prefix)
 namespace FinishingChain {
 
 FinishingOutcome run(const QString &stampedFile, const QList<Seal> &seals, const QList<SealedItem> &sealedItems,
-                     const RunOptions &options, const QList<Certificate> &certificates, const RunContext &context)
+                     const RunOptions &options, const QList<Certificate> &certificates, const RunContext &context,
+                     const FinishingSource &source)
 {
-    FinishingOutcome outcome{stampedFile, {}, {}, false};
+    FinishingOutcome outcome{stampedFile, {}, {}, false, false};
     const auto cancelled = [&] {
         outcome.cancelled = context.isCancelled();
         return outcome.cancelled;
     };
 
     const QString watermarked = intermediatePath(context, QStringLiteral("temp_watermark_"));
-    const StepResult watermark = Watermark::apply(outcome.currentFile, watermarked, options.watermark, context);
+    const StepResult watermark =
+        Watermark::apply(outcome.currentFile, watermarked, options.watermark, context, source.openPassword);
     if (watermark.isCancelled() || cancelled())
         return outcome;
     if (watermark.isApplied()) {
@@ -40,19 +42,28 @@ FinishingOutcome run(const QString &stampedFile, const QList<Seal> &seals, const
             outcome.missing.append(QStringLiteral("水印: ") + watermark.reason);
     }
 
-    QString passwordInEffect;
+    // Opens the current file for the signing step.
+    QString passwordInEffect = source.openPassword;
     if (!options.editPasswordEnabled) {
         context.log(QStringLiteral("不需要设置编辑密码"));
     } else if (options.editPassword.isEmpty()) {
         context.log(QStringLiteral("编辑密码为空，不设置编辑密码"));
+    } else if (source.isSigned) {
+        // Encryption covers every string and stream of the file: it cannot
+        // be added without rewriting the signed bytes.
+        context.log(QStringLiteral("原始文件带有数字签名，跳过设置编辑密码（设置编辑密码需要重写整个文件，会使原有签名失效）"));
+        outcome.warnings.append(
+            QStringLiteral("未设置编辑密码：原始文件带有数字签名，设置编辑密码需要重写整个文件，会使原有签名失效。"));
     } else {
         const QString protectedFile = intermediatePath(context, QStringLiteral("temp_password_"));
-        const StepResult password = EditPassword::apply(outcome.currentFile, protectedFile, options.editPassword, context);
+        const StepResult password =
+            EditPassword::apply(outcome.currentFile, protectedFile, options.editPassword, context, source.openPassword);
         if (password.isCancelled() || cancelled())
             return outcome;
         if (password.isApplied()) {
             outcome.currentFile = protectedFile;
             passwordInEffect = options.editPassword;
+            outcome.editPasswordApplied = true;
             context.log(QStringLiteral("编辑密码设置成功"));
         } else {
             context.log(QStringLiteral("密码设置失败，使用水印后的文件"));

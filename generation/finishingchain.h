@@ -15,11 +15,22 @@
 
 class RunContext;
 
+// What the chain must know of the document's source.
+struct FinishingSource {
+    // Opens the stamped file when the source had an open password (the
+    // stamped file keeps the source's encryption); empty otherwise.
+    QString openPassword;
+    // The source carries signatures: every step appends to the file, and the
+    // edit password (which would rewrite it) is not set.
+    bool isSigned = false;
+};
+
 struct FinishingOutcome {
     QString currentFile; // the file the copy takes (in the run's private folder)
     QStringList missing; // one line per step asked for that is not in the file, with its reason
-    QStringList warnings; // lines the user should read (certificate warnings)
+    QStringList warnings; // lines the user should read (certificate warnings, a password not set)
     bool cancelled = false;
+    bool editPasswordApplied = false; // the edit password of the settings protects the file
 };
 
 namespace FinishingChain {
@@ -29,6 +40,7 @@ namespace FinishingChain {
 // the document's placed items (ignored in batch mode); `certificates` the
 // stored certificates for the signing step.
 FinishingOutcome run(const QString &stampedFile, const QList<Seal> &seals, const QList<SealedItem> &sealedItems,
-                     const RunOptions &options, const QList<Certificate> &certificates, const RunContext &context);
+                     const RunOptions &options, const QList<Certificate> &certificates, const RunContext &context,
+                     const FinishingSource &source = {});
 
 } // namespace FinishingChain

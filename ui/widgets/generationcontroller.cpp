@@ -1,5 +1,6 @@
 #include "ui/widgets/generationcontroller.h"
 
+#include "generation/sourceopening.h"
 #include "generation/stampingrun.h"
 #include "platform/messagebox.h"
 #include "ui/widgets/busyoverlay.h"
@@ -27,27 +28,19 @@ public:
     {
         std::optional<QString> answer;
         QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                bool ok = false;
-                const QString label = attempt > 1 ? QStringLiteral("密码不正确，请重新输入“%1”的打开密码：").arg(fileName)
-                                                  : QStringLiteral("“%1”需要打开密码：").arg(fileName);
-                const QString text = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("输入密码"),
-                                                           label, QLineEdit::Password, {}, &ok);
-                if (ok)
-                    answer = text;
-            },
+            qApp, [&] { answer = GenerationController::askOpenPassword(fileName, attempt); },
             Qt::BlockingQueuedConnection);
         return answer;
     }
 
     bool confirm(const QString &title, const QString &text) override
     {
-        // The presenter makes this thread wait for the answer.
-        int answer = -1;
-        MessageBoxes::show(title, text, {QStringLiteral("继续"), QStringLiteral("取消")},
+        // The presenter makes this thread wait for the answer. The safe
+        // choice comes first: it is what Enter and Esc give.
+        int answer = 0;
+        MessageBoxes::show(title, text, {QStringLiteral("取消"), QStringLiteral("继续")},
                            [&answer](int button) { answer = button; });
-        return answer == 0;
+        return answer == 1;
     }
 
 private:
@@ -126,6 +119,29 @@ bool GenerationController::lastRunCancelled() const
 {
     return (m_documentResult && m_documentResult->outcome == RunOutcome::Cancelled) ||
            (m_batchResult && m_batchResult->cancelled);
+}
+
+std::optional<QString> GenerationController::askOpenPassword(const QString &fileName, int attempt)
+{
+    QWidget *parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("openPasswordDialog"));
+    dialog.setWindowTitle(QStringLiteral("输入打开密码 - %1").arg(fileName));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setLabelText(attempt > 1 ? QStringLiteral("密码不正确，请重新输入“%1”的打开密码（第 %2 次，共 %3 次）：")
+                                          .arg(fileName)
+                                          .arg(attempt)
+                                          .arg(SourceOpening::kPasswordAttempts)
+                                    : QStringLiteral("“%1”需要打开密码才能盖章，请输入：").arg(fileName));
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    dialog.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 QString GenerationController::messageFor(int documentCount, int done)

@@ -19,8 +19,9 @@ class StampingRun;
 // GUI thread: started(), progressChanged() for every progress call of the
 // run, finished() when the run has returned (its boxes answered). Message
 // boxes of the run go through MessageBoxes with ShowMessages::Yes; the
-// run's questions (open password, yes/no) are asked on the GUI thread while
-// the worker waits.
+// run's questions are asked on the GUI thread while the worker waits: the
+// open password in a password box (askOpenPassword), a yes/no question as
+// a message box with "取消" (first, the default) and "继续".
 //
 // Run options are read from the settings on the GUI thread when a run
 // starts. Use from the GUI thread only; destroying the controller cancels a
@@ -57,6 +58,12 @@ public:
     // "正在生成 done/total 个盖章文件..." for several (before the first
     // progress, done is 0).
     static QString messageFor(int documentCount, int done);
+
+    // The password box of a run that needs a document's open password: a
+    // modal dialog ("openPasswordDialog") titled with `fileName`, masked
+    // input; `attempt` > 1 says the previous one was wrong. Nothing when
+    // the user cancels. GUI thread only.
+    static std::optional<QString> askOpenPassword(const QString &fileName, int attempt);
 
 signals:
     void started(int documentCount);
