@@ -103,13 +103,16 @@ QStringList protectionNotes(const SourcePdf &source, bool editPasswordApplied)
     QStringList notes;
     if (!source.encrypted)
         return notes;
-    const QString ownerPassword = editPasswordApplied ? QStringLiteral("编辑密码已替换为设置中的编辑密码")
-                                                      : QStringLiteral("保留原文件的编辑密码");
-    if (!source.openPassword.isEmpty())
-        notes.append(QStringLiteral("原始文件需要打开密码：盖章副本使用相同的打开密码，%1。").arg(ownerPassword));
-    if (source.restricted)
-        notes.append(QStringLiteral("原始文件设置了修改限制：盖章副本%1%2。")
-                         .arg(ownerPassword, editPasswordApplied ? QString() : QStringLiteral("和限制")));
+    if (!source.openPassword.isEmpty()) {
+        notes.append(editPasswordApplied
+                         ? QStringLiteral("原始文件需要打开密码：盖章副本使用相同的打开密码，编辑密码已替换为设置中的编辑密码。")
+                         : QStringLiteral("原始文件需要打开密码：盖章副本使用相同的打开密码，并保留原文件的编辑密码。"));
+    }
+    if (source.restricted) {
+        notes.append(editPasswordApplied
+                         ? QStringLiteral("原始文件设置了修改限制：盖章副本的编辑密码已替换为设置中的编辑密码。")
+                         : QStringLiteral("原始文件设置了修改限制：盖章副本保留原文件的编辑密码和限制。"));
+    }
     return notes;
 }
 

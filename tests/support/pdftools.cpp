@@ -109,15 +109,16 @@ QString makeSealPng(const QString &path, int size)
     return path;
 }
 
-QImage renderPage(const QString &pdfPath, int page, int dpi)
+QImage renderPage(const QString &pdfPath, int page, int dpi, const QString &password)
 {
     QTemporaryDir dir;
     const QString prefix = dir.path() + QStringLiteral("/out");
-    const int code = runTool(QStringLiteral("pdftoppm"),
-                             {QStringLiteral("-png"), QStringLiteral("-cropbox"), QStringLiteral("-r"),
-                              QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-                              QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                              pdfPath, prefix});
+    QStringList arguments{QStringLiteral("-png"), QStringLiteral("-cropbox"), QStringLiteral("-r"),
+                          QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                          QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile")};
+    if (!password.isEmpty())
+        arguments << QStringLiteral("-upw") << password;
+    const int code = runTool(QStringLiteral("pdftoppm"), arguments + QStringList{pdfPath, prefix});
     if (code != 0)
         return {};
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);

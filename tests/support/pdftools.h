@@ -39,7 +39,8 @@ QString makeSealPng(const QString &path, int size = 248);
 
 // Renders one page (1-based) with pdftoppm as the reader shows it (crop box,
 // rotation). `dpi` 72 gives one pixel per point.
-QImage renderPage(const QString &pdfPath, int page, int dpi = 72);
+// `password` opens an encrypted file.
+QImage renderPage(const QString &pdfPath, int page, int dpi = 72, const QString &password = {});
 
 // Runs qpdf --check; returns true when it reports no errors. `output` gets its text.
 bool qpdfCheck(const QString &pdfPath, QString *output = nullptr);

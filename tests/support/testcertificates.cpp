@@ -60,7 +60,7 @@ open(pfx_path, 'wb').write(pkcs12.serialize_key_and_certificates(
     return certificate;
 }
 
-ValidationReport validateSignatures(const QString &pdf, const QString &trustedPem)
+ValidationReport validateSignatures(const QString &pdf, const QString &trustedPem, const QString &password)
 {
     static const QString script = QStringLiteral(R"PY(import sys
 from pyhanko.pdf_utils.reader import PdfFileReader
@@ -72,7 +72,7 @@ with open(sys.argv[1], 'rb') as f:
     reader = PdfFileReader(f, strict=False)
     print("encrypted", reader.encrypted)
     if reader.encrypted:
-        reader.decrypt("")
+        reader.decrypt(sys.argv[3])
     for signature in reader.embedded_signatures:
         if signature.sig_object.get('/Type') == '/DocTimeStamp':
             status = validate_pdf_timestamp(signature, validation_context=context)
@@ -82,7 +82,7 @@ with open(sys.argv[1], 'rb') as f:
 )PY");
     QString output;
     ValidationReport report;
-    if (runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, pdf, trustedPem}, &output) != 0) {
+    if (runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, pdf, trustedPem, password}, &output) != 0) {
         ADD_FAILURE() << output.toStdString();
         return report;
     }

@@ -35,5 +35,5 @@ struct ValidationReport {
 
 // Validates every signature (and document timestamp) of `pdf` with
 // pyHanko, trusting `trustedPem`; an encrypted file is opened with the
-// empty user password.
-ValidationReport validateSignatures(const QString &pdf, const QString &trustedPem);
+// empty user password, or with `password`.
+ValidationReport validateSignatures(const QString &pdf, const QString &trustedPem, const QString &password = {});

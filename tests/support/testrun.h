@@ -8,7 +8,11 @@
 #include "platform/privatefolder.h"
 #include "support/logcapture.h"
 
+#include <QPair>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <mutex>
 
 class TestRun {
 public:
@@ -61,4 +65,46 @@ public:
 private:
     mutable std::mutex m_mutex;
     QList<Report> m_reports;
+};
+
+// Answers a run's questions from a script and records them: open passwords
+// in order (nothing once the list is used up), and one answer for every
+// yes/no question.
+class ScriptedObserver : public RunObserver {
+public:
+    ScriptedObserver(QStringList passwords = {}, bool confirmAnswer = false)
+        : m_passwords(std::move(passwords)), m_confirmAnswer(confirmAnswer)
+    {
+    }
+    std::optional<QString> openPassword(const QString &fileName, int attempt) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_passwordRequests.append({fileName, attempt});
+        if (m_passwords.isEmpty())
+            return std::nullopt;
+        return m_passwords.takeFirst();
+    }
+    bool confirm(const QString &title, const QString &text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_questions.append(title + QLatin1Char('\n') + text);
+        return m_confirmAnswer;
+    }
+    QList<QPair<QString, int>> passwordRequests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_passwordRequests;
+    }
+    QStringList questions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_questions;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_passwords;
+    bool m_confirmAnswer;
+    QList<QPair<QString, int>> m_passwordRequests;
+    QStringList m_questions;
 };
