@@ -1,6 +1,7 @@
 // The tessaro-stamp command: usage, the single-document pass with the
 // store's placed seals, batch mode, message lines and exit status.
 #include "store/databasemanager.h"
+#include "support/sourcepdfs.h"
 #include "support/stampingfixtures.h"
 #include "support/testcertificates.h"
 
@@ -23,12 +24,17 @@ struct CommandRun {
 };
 
 // Runs the command with the test's HOME (so the same store, settings and
-// Desktop as this process).
-CommandRun runStamp(const QStringList &arguments, const QString &workingDirectory = {})
+// Desktop as this process), and `environment` added.
+CommandRun runStamp(const QStringList &arguments, const QString &workingDirectory = {},
+                    const QMap<QString, QString> &environment = {})
 {
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        variables.insert(it.key(), it.value());
+    process.setProcessEnvironment(variables);
     process.start(QStringLiteral(TESSARO_STAMP_BINARY), arguments);
     CommandRun run;
     if (!process.waitForStarted(-1))
@@ -236,6 +242,94 @@ TEST(TessaroStamp, missingSignatureExitsOneWithTheReason)
     EXPECT_FALSE(run.out.contains(QStringLiteral("wrong")) && run.out.contains(QStringLiteral("password = 'wrong'")));
     EXPECT_TRUE(qpdfCheck(outputFolder() + QStringLiteral("/cli_signed.pdf")));
     EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+struct PasswordCase {
+    const char *name;
+    const char *fileContents; // the password file's text; nullptr: no --password-file
+    const char *environment;  // TESSARO_PDF_PASSWORD; nullptr: not set
+    int exitCode;
+    const char *printed;      // a line expected on standard error (empty: none)
+};
+
+void PrintTo(const PasswordCase &c, std::ostream *os) { *os << c.name; }
+
+class OpenPassword : public ::testing::TestWithParam<PasswordCase> {};
+
+// The open password comes from a file or the environment, never from an
+// argument; the copy keeps the source's passwords.
+TEST_P(OpenPassword, comesFromAFileOrTheEnvironment)
+{
+    const PasswordCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("cli_locked_%1.pdf").arg(QString::fromLatin1(c.name));
+    const QString in = encryptWithQpdf(makeA4Pdf(dir.filePath("plain.pdf"), 1), dir.filePath(name),
+                                       QStringLiteral("Sesame 4"), QStringLiteral("owner"), false);
+    QStringList arguments;
+    if (c.fileContents) {
+        writeText(dir.filePath("password.txt"), c.fileContents);
+        arguments << "--password-file" << dir.filePath("password.txt");
+    }
+    QMap<QString, QString> environment;
+    if (c.environment)
+        environment.insert(QStringLiteral("TESSARO_PDF_PASSWORD"), QString::fromUtf8(c.environment));
+    const CommandRun run = runStamp(arguments << in, {}, environment);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.printed))) << run.err.toStdString();
+    const QString out = outputFolder() + QLatin1Char('/') + name;
+    if (c.exitCode != 0) {
+        EXPECT_FALSE(QFileInfo::exists(out));
+        return;
+    }
+    EXPECT_EQ(passwordKind(out, QStringLiteral("Sesame 4")), QStringLiteral("user"));
+    EXPECT_EQ(passwordKind(out, QStringLiteral("owner")), QStringLiteral("owner"));
+    EXPECT_TRUE(run.out.contains(name + QStringLiteral(" 提示: 原始文件需要打开密码：盖章副本使用相同的打开密码")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, OpenPassword,
+    ::testing::Values(
+        PasswordCase{"none", nullptr, nullptr, 1, "需要打开密码：请用 --password-file FILE 或环境变量 TESSARO_PDF_PASSWORD 提供"},
+        PasswordCase{"file", "Sesame 4\n", nullptr, 0, ""},
+        PasswordCase{"environment", nullptr, "Sesame 4", 0, ""},
+        PasswordCase{"wrongFile", "Sesame 5\n", nullptr, 1, "生成失败: 打开密码不正确"},
+        PasswordCase{"fileOverEnvironment", "Sesame 4", "Sesame 5", 0, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TessaroStamp, unreadablePasswordFileIsBadUsage)
+{
+    const CommandRun run = runStamp({"--password-file", "/nonexistent/password.txt", "a.pdf"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("无法读取密码文件 /nonexistent/password.txt")));
+}
+
+// A signed source is stamped after its signatures and the command says so;
+// a certification forbidding changes is refused (nobody can confirm).
+TEST(TessaroStamp, signedSourcesAreStampedAfterTheirSignaturesOrRefused)
+{
+    QTemporaryDir dir;
+    const TestCertificate certificate = makeTestCertificate(dir.path(), QStringLiteral("pfx"));
+    const QString plain = makeA4Pdf(dir.filePath("plain.pdf"), 1);
+    const QString approved = dir.filePath("cli_approved.pdf");
+    const QString certified = dir.filePath("cli_certified.pdf");
+    ASSERT_TRUE(signWithPyhanko(plain, approved, certificate, QStringLiteral("pfx"), ExistingSignature::Approval));
+    ASSERT_TRUE(signWithPyhanko(plain, certified, certificate, QStringLiteral("pfx"),
+                                ExistingSignature::CertificationNoChanges));
+
+    const CommandRun stamped = runStamp({approved});
+    EXPECT_EQ(stamped.exitCode, 0) << stamped.err.toStdString();
+    EXPECT_TRUE(stamped.out.contains(QStringLiteral("cli_approved.pdf 提示: 原始文件带有数字签名：印章已以增量更新方式添加在这些签名之后")))
+        << stamped.out.toStdString();
+    const ValidationReport report = validateSignatures(outputFolder() + QStringLiteral("/cli_approved.pdf"), certificate.pem);
+    ASSERT_EQ(report.signatures.size(), 1);
+    EXPECT_TRUE(report.signatures[0].intact && report.signatures[0].valid);
+
+    const CommandRun refused = runStamp({certified});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(
+        QStringLiteral("cli_certified.pdf 生成失败: 文档带有不允许任何修改的认证签名，未确认继续盖章")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(outputFolder() + QStringLiteral("/cli_certified.pdf")));
 }
 
 } // namespace
