@@ -283,7 +283,7 @@ TEST_P(OpenPassword, comesFromAFileOrTheEnvironment)
     }
     EXPECT_EQ(passwordKind(out, QStringLiteral("Sesame 4")), QStringLiteral("user"));
     EXPECT_EQ(passwordKind(out, QStringLiteral("owner")), QStringLiteral("owner"));
-    EXPECT_TRUE(run.out.contains(name + QStringLiteral(" 提示: 原始文件需要打开密码：盖章副本使用相同的打开密码")));
+    EXPECT_TRUE(run.err.contains(name + QStringLiteral(" 提示: 原始文件需要打开密码：盖章副本使用相同的打开密码")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,8 +318,8 @@ TEST(TessaroStamp, signedSourcesAreStampedAfterTheirSignaturesOrRefused)
 
     const CommandRun stamped = runStamp({approved});
     EXPECT_EQ(stamped.exitCode, 0) << stamped.err.toStdString();
-    EXPECT_TRUE(stamped.out.contains(QStringLiteral("cli_approved.pdf 提示: 原始文件带有数字签名：印章已以增量更新方式添加在这些签名之后")))
-        << stamped.out.toStdString();
+    EXPECT_TRUE(stamped.err.contains(QStringLiteral("cli_approved.pdf 提示: 原始文件带有数字签名：印章已以增量更新方式添加在这些签名之后")))
+        << stamped.err.toStdString();
     const ValidationReport report = validateSignatures(outputFolder() + QStringLiteral("/cli_approved.pdf"), certificate.pem);
     ASSERT_EQ(report.signatures.size(), 1);
     EXPECT_TRUE(report.signatures[0].intact && report.signatures[0].valid);
