@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+#include <array>
+
 namespace {
 
 bool isWhitespace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
@@ -69,8 +71,14 @@ void ContentScanner::endToken()
 
 void ContentScanner::feed(const char *data, size_t size)
 {
+    // Text content is mostly string bytes: they are skipped in a tight loop.
+    static const auto stringSpecial = [] {
+        std::array<bool, 256> table{};
+        table[size_t('(')] = table[size_t(')')] = table[size_t('\\')] = true;
+        return table;
+    }();
     for (size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(data[i]);
+        auto c = static_cast<unsigned char>(data[i]);
         switch (m_mode) {
         case Mode::Comment:
             if (c == '\n' || c == '\r')
@@ -79,11 +87,17 @@ void ContentScanner::feed(const char *data, size_t size)
         case Mode::String:
             if (m_escape) {
                 m_escape = false;
-            } else if (c == '\\') {
+                continue;
+            }
+            while (!stringSpecial[c] && ++i < size)
+                c = static_cast<unsigned char>(data[i]);
+            if (i == size)
+                return;
+            if (c == '\\') {
                 m_escape = true;
             } else if (c == '(') {
                 ++m_stringDepth;
-            } else if (c == ')' && --m_stringDepth == 0) {
+            } else if (--m_stringDepth == 0) {
                 m_mode = Mode::Normal;
             }
             continue;
