@@ -112,9 +112,8 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     const qint64 page = pageNumber;
     const qint64 totalPages = end - start + 1;
     if (log)
-        log->line(QStringLiteral("calculateContinuousSealSlice: totalPages=%1, startPage=%2, endPage=%3, "
-                           "pageNumber=%4")
-                .arg(totalPages).arg(start).arg(end).arg(page));
+        log->line(LogText() << "calculateContinuousSealSlice: totalPages=" << totalPages << ", startPage=" << start
+                            << ", endPage=" << end << ", pageNumber=" << page);
 
     if (totalPages < seal.continuousMinPages) {
         if (log)
@@ -126,28 +125,26 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     const qint64 pagesPerSeal =
         seal.continuousPagesPerSeal >= 1 ? seal.continuousPagesPerSeal : kDefaultPagesPerSeal;
     if (log)
-        log->line(QStringLiteral("每章盖的页数: %1").arg(pagesPerSeal));
+        log->line(LogText() << "每章盖的页数: " << pagesPerSeal);
 
     const bool doubleSided = printModeFromText(seal.continuousPrintMode) == PrintMode::DoubleSided;
     if (log)
-        log->line(QStringLiteral("isDoubleSided=%1, continuousPrintMode='%2'")
-                .arg(doubleSided ? QStringLiteral("true") : QStringLiteral("false"),
-                     seal.continuousPrintMode));
+        log->line(LogText() << "isDoubleSided=" << (doubleSided ? "true" : "false") << ", continuousPrintMode='"
+                            << seal.continuousPrintMode << '\'');
 
     // The pages of the run that carry a slice; double-sided runs skip the
     // backs of the sheets (odd distance from the first page).
     const qint64 step = doubleSided ? 2 : 1;
     const qint64 sealPageCount = totalPages > 0 ? (totalPages + step - 1) / step : 0;
     if (log) {
-        const QString key = QStringLiteral("actualPages %1-%2/%3").arg(start).arg(end).arg(step);
-        if (log->isFirstTime(key))
+        if (log->isFirstTime(LogText() << "actualPages " << start << '-' << end << '/' << step))
             log->line(actualPagesLine(start, end, step, sealPageCount));
     }
 
     const bool inRun = page >= start && page <= end && (page - start) % step == 0;
     if (!inRun) {
         if (log)
-            log->line(QStringLiteral("当前页 %1 不在 actualPages 中，返回 nil").arg(page));
+            log->line(LogText() << "当前页 " << page << " 不在 actualPages 中，返回 nil");
         return std::nullopt;
     }
     const qint64 position = (page - start) / step;
@@ -158,21 +155,19 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     const qint64 groupPageCount =
         group == lastGroup ? sealPageCount - pagesPerSeal * group : pagesPerSeal;
     if (log)
-        log->line(QStringLiteral("currentSealPage=%1, positionInCurrentSeal=%2, sealPageCount=%3")
-                .arg(group).arg(positionInGroup).arg(groupPageCount));
+        log->line(LogText() << "currentSealPage=" << group << ", positionInCurrentSeal=" << positionInGroup
+                            << ", sealPageCount=" << groupPageCount);
 
     const double sealWidth = seal.width;
     const double sealHeight = seal.height;
     const double extra = decimalNumber(seal.continuousFirstPageExtraWidth).value_or(0.0);
     if (log)
-        log->line(QStringLiteral("首页加宽: %1").arg(logNumber(extra)));
+        log->line(LogText() << "首页加宽: " << extra);
 
     // Each group shows the whole seal once: the slices sum to its width.
     const SliceWidths widths = sliceWidths(sealWidth, extra, groupPageCount);
     if (log) {
-        const QString key = QStringLiteral("sliceWidths %1/%2/%3")
-                                .arg(logNumber(sealWidth), logNumber(extra)).arg(groupPageCount);
-        if (log->isFirstTime(key))
+        if (log->isFirstTime(LogText() << "sliceWidths " << sealWidth << '/' << extra << '/' << groupPageCount))
             log->line(sliceWidthsLine(widths));
     }
 
@@ -192,8 +187,7 @@ std::optional<ContinuousSlice> computeSlice(const Seal &seal, int startPage, int
     slice.sealWidth = sealWidth;
     slice.sealHeight = sealHeight;
     if (log)
-        log->line(QStringLiteral("返回 drawRect=%1, cropRect=%2")
-                .arg(logRect(slice.drawRect), logRect(slice.cropRect)));
+        log->line(LogText() << "返回 drawRect=" << slice.drawRect << ", cropRect=" << slice.cropRect);
     return slice;
 }
 

@@ -5,14 +5,19 @@
 
 #include <charconv>
 
-QString logNumber(double value)
+namespace {
+
+// Writes logNumber()'s text for `value` into `buffer` (64 bytes); returns
+// its end. Formatted without a locale: the shortest text that reads back as
+// the same value.
+char *formatNumber(char *buffer, double value)
 {
-    // Every page of a long run logs several numbers: formatted without a
-    // locale, the shortest text that reads back as the same value.
-    char buffer[64];
-    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer - 2, value, std::chars_format::general);
-    if (error != std::errc())
-        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    auto [end, error] = std::to_chars(buffer, buffer + 62, value, std::chars_format::general);
+    if (error != std::errc()) {
+        const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest).left(62);
+        std::copy(text.begin(), text.end(), buffer);
+        return buffer + text.size();
+    }
     bool onlyDigits = end > buffer;
     for (const char *c = buffer; c < end; ++c) {
         if (!((*c >= '0' && *c <= '9') || (c == buffer && *c == '-')))
@@ -22,14 +27,21 @@ QString logNumber(double value)
         *end++ = '.';
         *end++ = '0';
     }
+    return end;
+}
+
+} // namespace
+
+QString logNumber(double value)
+{
+    char buffer[64];
+    const char *end = formatNumber(buffer, value);
     return QString::fromLatin1(buffer, qsizetype(end - buffer));
 }
 
 QString logRect(const QRectF &rect)
 {
-    return QStringLiteral("(%1, %2, %3, %4)")
-        .arg(logNumber(rect.x()), logNumber(rect.y()), logNumber(rect.width()),
-             logNumber(rect.height()));
+    return QString::fromLatin1((LogText() << rect).utf8());
 }
 
 QString logList(const QList<qint64> &values)
@@ -48,4 +60,17 @@ QString logList(const QList<double> &values)
     for (double v : values)
         parts.append(logNumber(v));
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+LogText &LogText::operator<<(double value)
+{
+    char buffer[64];
+    const char *end = formatNumber(buffer, value);
+    m_utf8.append(buffer, qsizetype(end - buffer));
+    return *this;
+}
+
+LogText &LogText::operator<<(const QRectF &rect)
+{
+    return *this << '(' << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height() << ')';
 }

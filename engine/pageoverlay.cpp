@@ -10,9 +10,58 @@
 
 namespace {
 
-QString blendKey(OverlayBlend blend, double alpha)
+// Graphics states are told apart by blend mode and alpha to four decimals
+// (the precision they are written with).
+quint64 blendKey(OverlayBlend blend, double alpha)
 {
-    return QStringLiteral("%1/%2").arg(blend == OverlayBlend::Multiply ? 1 : 0).arg(alpha, 0, 'f', 4);
+    return (quint64(blend == OverlayBlend::Multiply) << 32) | quint64(std::lround(alpha * 10000.0));
+}
+
+// Appends `value` as a PDF number: fixed notation, at most four decimals,
+// no trailing zeros, "0" for anything not finite. Called for every number
+// of every overlay, so it goes through neither a locale nor the heap.
+void appendNumber(QByteArray &out, double value)
+{
+    char buffer[64];
+    if (!std::isfinite(value)) {
+        out.append('0');
+        return;
+    }
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    if (error != std::errc()) {
+        out.append('0');
+        return;
+    }
+    const char *last = end;
+    while (last > buffer && last[-1] == '0')
+        --last;
+    if (last > buffer && last[-1] == '.')
+        --last;
+    const qsizetype length = last - buffer;
+    if (length == 0 || (length == 2 && buffer[0] == '-' && buffer[1] == '0'))
+        out.append('0');
+    else
+        out.append(buffer, length);
+}
+
+void appendMatrix(QByteArray &out, const QTransform &t)
+{
+    for (double value : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx()}) {
+        appendNumber(out, value);
+        out.append(' ');
+    }
+    appendNumber(out, t.dy());
+}
+
+// "12 0" for an object, as a key part.
+void appendObjectKey(QByteArray &out, const QPDFObjectHandle &object)
+{
+    const QPDFObjGen id = object.getObjGen();
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, id.getObj());
+    out.append(buffer, qsizetype(result.ptr - buffer)).append(' ');
+    result = std::to_chars(buffer, buffer + sizeof buffer, id.getGen());
+    out.append(buffer, qsizetype(result.ptr - buffer));
 }
 
 // Adds `additions` to the direct resources dictionary `resources`, making
@@ -40,7 +89,7 @@ OverlayDocument::OverlayDocument(QPDF &pdf, RunLog &log) : m_pdf(pdf), m_images(
 QPDFObjectHandle OverlayDocument::graphicsState(OverlayBlend blend, double alpha)
 {
     alpha = std::clamp(alpha, 0.0, 1.0);
-    const QString key = blendKey(blend, alpha);
+    const quint64 key = blendKey(blend, alpha);
     auto found = m_states.constFind(key);
     if (found != m_states.constEnd())
         return found.value();
@@ -67,14 +116,18 @@ QPDFObjectHandle OverlayDocument::openingStream()
 QPDFObjectHandle OverlayDocument::resourcesWith(QPDFObjectHandle original,
                                                 const QList<OverlayResource> &additions)
 {
-    QString key;
-    if (original.isIndirect())
-        key = QStringLiteral("object ") + QString::fromStdString(original.getObjGen().unparse(' '));
-    else if (original.isDictionary())
-        key = QStringLiteral("direct ") + QString::fromStdString(original.unparse());
-    for (const OverlayResource &a : additions)
-        key += QStringLiteral("|%1%2=%3").arg(QString::fromLatin1(a.category), QString::fromLatin1(a.name),
-                                              QString::fromStdString(a.object.getObjGen().unparse(' ')));
+    QByteArray key;
+    key.reserve(128);
+    if (original.isIndirect()) {
+        key.append("object ");
+        appendObjectKey(key, original);
+    } else if (original.isDictionary()) {
+        key.append("direct ").append(original.unparse());
+    }
+    for (const OverlayResource &a : additions) {
+        key.append('|').append(a.category).append(a.name).append('=');
+        appendObjectKey(key, a.object);
+    }
     auto found = m_resourceCopies.constFind(key);
     if (found != m_resourceCopies.constEnd())
         return found.value();
@@ -205,13 +258,18 @@ void PageOverlay::drawImage(const PdfImage &image, const QRectF &rect, double ro
     const QTransform placement(w * c, w * s, -h * s, h * c,
                                centre.x() - (w / 2) * c + (h / 2) * s,
                                centre.y() - (w / 2) * s - (h / 2) * c);
-    QByteArray ops = "q " + stateName + " gs\n";
+    if (!m_operators.isEmpty() && !m_operators.endsWith('\n'))
+        m_operators.append('\n');
+    m_operators.append("q ").append(stateName).append(" gs\n");
     if (clip) {
-        ops += number(clip->x()) + ' ' + number(clip->y()) + ' ' + number(clip->width()) + ' ' +
-               number(clip->height()) + " re W n\n";
+        for (double value : {clip->x(), clip->y(), clip->width(), clip->height()}) {
+            appendNumber(m_operators, value);
+            m_operators.append(' ');
+        }
+        m_operators.append("re W n\n");
     }
-    ops += matrix(placement) + " cm " + imageName + " Do Q\n";
-    appendOperators(ops);
+    appendMatrix(m_operators, placement);
+    m_operators.append(" cm ").append(imageName).append(" Do Q\n");
 }
 
 bool PageOverlay::finish()
@@ -257,27 +315,14 @@ bool PageOverlay::finish()
 
 QByteArray PageOverlay::number(double value)
 {
-    // Called for every number of every overlay: formatted without going
-    // through a locale or a heap-allocated stream.
-    if (!std::isfinite(value))
-        return "0";
-    char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    if (error != std::errc())
-        return "0";
-    const char *last = end;
-    while (last > buffer && last[-1] == '0')
-        --last;
-    if (last > buffer && last[-1] == '.')
-        --last;
-    QByteArray text(buffer, qsizetype(last - buffer));
-    if (text == "-0" || text.isEmpty())
-        text = "0";
+    QByteArray text;
+    appendNumber(text, value);
     return text;
 }
 
 QByteArray PageOverlay::matrix(const QTransform &t)
 {
-    return number(t.m11()) + ' ' + number(t.m12()) + ' ' + number(t.m21()) + ' ' + number(t.m22()) +
-           ' ' + number(t.dx()) + ' ' + number(t.dy());
+    QByteArray text;
+    appendMatrix(text, t);
+    return text;
 }

@@ -95,8 +95,8 @@ private:
     QPDF &m_pdf;
     PdfImageCache m_images;
     QPDFObjectHandle m_openingStream;
-    QHash<QString, QPDFObjectHandle> m_states;
-    QHash<QString, QPDFObjectHandle> m_resourceCopies;
+    QHash<quint64, QPDFObjectHandle> m_states;
+    QHash<QByteArray, QPDFObjectHandle> m_resourceCopies;
     QHash<QByteArray, QPDFObjectHandle> m_contentStreams;
     QHash<QString, ContentEnding> m_contentEndings;
 };

@@ -1,5 +1,6 @@
 #include "engine/runlog.h"
 
+#include "engine/logformat.h"
 #include "platform/folders.h"
 
 #include <QDateTime>
@@ -160,8 +161,17 @@ void RunLog::writeBufferLocked()
 
 void RunLog::line(const QString &message)
 {
+    appendLine(message.toUtf8());
+}
+
+void RunLog::line(const LogText &message)
+{
+    appendLine(message.utf8());
+}
+
+void RunLog::appendLine(QByteArrayView text)
+{
     const QByteArray prefix = linePrefixNow();
-    const QByteArray text = message.toUtf8();
 
     std::lock_guard lock(m_mutex);
     if (m_echo) {
@@ -188,10 +198,15 @@ void RunLog::line(const QString &message)
 
 bool RunLog::isFirstTime(const QString &key)
 {
+    return isFirstTime(LogText() << key);
+}
+
+bool RunLog::isFirstTime(const LogText &key)
+{
     std::lock_guard lock(m_mutex);
-    if (m_onceKeys.contains(key))
+    if (m_onceKeys.contains(key.utf8()))
         return false;
-    m_onceKeys.insert(key);
+    m_onceKeys.insert(key.utf8());
     return true;
 }
 

@@ -23,6 +23,8 @@
 #include <mutex>
 #include <optional>
 
+class LogText;
+
 class RunLog {
 public:
     // A log whose files go to `folder` (created when missing); an empty
@@ -38,6 +40,7 @@ public:
     void startFile();
     // Writes one line (a message may hold line breaks; it is written as it is).
     void line(const QString &message);
+    void line(const LogText &message);
     // Writes the buffered lines to the file.
     void flush();
 
@@ -45,6 +48,7 @@ public:
     // started: for lines that describe a whole run (a cross-page seal's page
     // list) and would otherwise repeat on each of its pages.
     bool isFirstTime(const QString &key);
+    bool isFirstTime(const LogText &key);
 
     // The file lines currently go to, if any has been made.
     std::optional<QString> currentFile() const;
@@ -65,6 +69,7 @@ public:
     static QString defaultFolder();
 
 private:
+    void appendLine(QByteArrayView utf8);
     void openNewFileLocked();
     void writeBufferLocked();
 
@@ -74,7 +79,7 @@ private:
     bool m_fileStarted = false;
     QByteArray m_buffer;
     QStringList m_files;
-    QSet<QString> m_onceKeys;
+    QSet<QByteArray> m_onceKeys;
     bool m_echo = true;
     int m_registrySlot = -1;
 };

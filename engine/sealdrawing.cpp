@@ -12,8 +12,6 @@
 
 namespace {
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 int toPage(qint64 value) { return int(std::clamp<qint64>(value, INT_MIN / 2, INT_MAX / 2)); }
 
 // Sizes and margins beyond these are not what any user meant (the largest
@@ -140,10 +138,10 @@ void SealDrawing::drawPlacedItems(PageOverlay &page, int pageNumber, const QList
         }
 
         if (seal->certificateId > 0) {
-            m_log.line(QStringLiteral("手工普通章 - 绑定了证书，跳过绘制原章图片"));
+            m_log.line(LogText() << "手工普通章 - 绑定了证书，跳过绘制原章图片");
             continue;
         }
-        m_log.line(QStringLiteral("手工普通章 - 未绑定证书，使用普通章"));
+        m_log.line(LogText() << "手工普通章 - 未绑定证书，使用普通章");
         double angle = item.rotation;
         if (seal->randomRotation) {
             SeededRandom random(QStringLiteral("%1_%2_%3_%4")
@@ -153,8 +151,7 @@ void SealDrawing::drawPlacedItems(PageOverlay &page, int pageNumber, const QList
         const QRectF rect = SealPlacement::placedSealRect(geometry, item.xPercentage, item.yPercentage,
                                                           QSizeF(seal->width, seal->height));
         page.drawImage(*img, rect, angle);
-        m_log.line(QStringLiteral("绘制手工普通章: 页面 %1, 位置: %2, 角度: %3")
-                       .arg(QString::number(pageNumber), logRect(rect), logNumber(angle)));
+        m_log.line(LogText() << "绘制手工普通章: 页面 " << pageNumber << ", 位置: " << rect << ", 角度: " << angle);
     }
 }
 
@@ -163,14 +160,14 @@ void SealDrawing::drawContinuousBatchSeals(PageOverlay &page, int pageNumber)
     for (qsizetype k = 0; k < m_continuousBatchSeals.size(); ++k) {
         const Seal &seal = m_continuousBatchSeals[k];
         const auto [start, end, fraction] = m_continuousSpans[k];
-        m_log.line(QStringLiteral("解析页范围: %1, %2").arg(start).arg(end));
+        m_log.line(LogText() << "解析页范围: " << start << ", " << end);
         if (pageNumber < start || pageNumber > end) {
-            m_log.line(QStringLiteral("页面 %1 不在骑缝章页面范围 %2-%3 内，跳过").arg(pageNumber).arg(start).arg(end));
+            m_log.line(LogText() << "页面 " << pageNumber << " 不在骑缝章页面范围 " << start << '-' << end << " 内，跳过");
             continue;
         }
         if (!geometryUsable(seal))
             continue;
-        m_log.line(QStringLiteral("顶边距: ") + logNumber(fraction));
+        m_log.line(LogText() << "顶边距: " << fraction);
         const std::optional<PdfImage> img = image(seal);
         if (!img)
             continue;
@@ -180,8 +177,7 @@ void SealDrawing::drawContinuousBatchSeals(PageOverlay &page, int pageNumber)
             m_log.line(QStringLiteral("calculateContinuousSealSlice 返回 nil，跳过"));
             continue;
         }
-        m_log.line(QStringLiteral("计算得到 drawRect: %1, cropRect: %2")
-                       .arg(logRect(slice->drawRect), logRect(slice->cropRect)));
+        m_log.line(LogText() << "计算得到 drawRect: " << slice->drawRect << ", cropRect: " << slice->cropRect);
         drawSlice(page, *img, *slice);
     }
 }
@@ -200,7 +196,7 @@ void SealDrawing::drawSlice(PageOverlay &page, const PdfImage &img, const Contin
     const QRectF crop = slice.cropRect;
     const QRectF whole(0, 0, slice.sealWidth, slice.sealHeight);
     if (!batchMode && crop == whole) {
-        m_log.line(QStringLiteral("骑缝章不需要裁剪，直接绘制整个印章"));
+        m_log.line(LogText() << "骑缝章不需要裁剪，直接绘制整个印章");
         page.drawImage(img, r);
         return;
     }
@@ -211,7 +207,7 @@ void SealDrawing::drawSlice(PageOverlay &page, const PdfImage &img, const Contin
         m_log.line(QStringLiteral("印章切片裁剪失败"));
         return;
     }
-    m_log.line(QStringLiteral("印章切片裁剪成功"));
+    m_log.line(LogText() << "印章切片裁剪成功");
     const double kx = r.width() / crop.width();
     const double ky = r.height() / crop.height();
     const double top = r.y() + r.height() + crop.y() * ky; // crop y counts down from the seal's top
@@ -229,7 +225,7 @@ void SealDrawing::drawBatchSeals(PageOverlay &page, int pageNumber)
 
         if (m_rules == DrawingRules::Batch) {
             if (!m_batchModePages[k].contains(pageNumber)) {
-                m_log.line(QStringLiteral("页面 %1 不在批量普通章页面范围内，跳过").arg(pageNumber));
+                m_log.line(LogText() << "页面 " << pageNumber << " 不在批量普通章页面范围内，跳过");
                 continue;
             }
             if (!geometryUsable(seal))
@@ -239,8 +235,7 @@ void SealDrawing::drawBatchSeals(PageOverlay &page, int pageNumber)
                 continue;
             const QRectF rect = SealPlacement::batchSealRect(geometry, seal.leftMargin, seal.topMargin, size);
             page.drawImage(*img, rect);
-            m_log.line(QStringLiteral("绘制批量普通章: %1, 页面 %2, 位置: %3")
-                           .arg(seal.name, QString::number(pageNumber), logRect(rect)));
+            m_log.line(LogText() << "绘制批量普通章: " << seal.name << ", 页面 " << pageNumber << ", 位置: " << rect);
             continue;
         }
 
@@ -259,15 +254,14 @@ void SealDrawing::drawBatchSeals(PageOverlay &page, int pageNumber)
         const std::optional<PdfImage> img = image(seal);
         if (!img)
             continue;
-        m_log.line(QStringLiteral("批量章 - seal.certificateId: %1, continuousBatchSeal: %2")
-                       .arg(QString::number(seal.certificateId), flag(seal.continuousBatchSeal)));
+        m_log.line(LogText() << "批量章 - seal.certificateId: " << seal.certificateId
+                             << ", continuousBatchSeal: " << (seal.continuousBatchSeal ? "true" : "false"));
         if (seal.certificateId > 0) {
-            m_log.line(QStringLiteral("批量章 - 绑定了证书，跳过绘制原章图片"));
+            m_log.line(LogText() << "批量章 - 绑定了证书，跳过绘制原章图片");
             continue;
         }
-        m_log.line(QStringLiteral("批量章 - 未绑定证书，使用普通章"));
+        m_log.line(LogText() << "批量章 - 未绑定证书，使用普通章");
         page.drawImage(*img, rect, angle);
-        m_log.line(QStringLiteral("绘制批量章: 页面 %1, 位置: %2, 角度: %3")
-                       .arg(QString::number(pageNumber), logRect(rect), logNumber(angle)));
+        m_log.line(LogText() << "绘制批量章: 页面 " << pageNumber << ", 位置: " << rect << ", 角度: " << angle);
     }
 }

@@ -137,19 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ChainCase{"nothingApplies", 0, "", false, "", false, true, false, false, false, 0,
                   {kWatermarkFailed, QStringLiteral("不需要设置编辑密码"),
-                   QStringLiteral("开始对PDF文件进行数字签名（手工生成模式）"), kUnsigned}},
+                   QStringLiteral("开始对PDF文件进行数字签名（手工生成模式）"), kUnsigned}, {}},
         ChainCase{"passwordSwitchedOnButEmpty", 0, "", true, "", false, true, false, false, false, 0,
-                  {QStringLiteral("开始PDF数字签名，批量模式: false，是否有密码: false"), kUnsigned}},
+                  {QStringLiteral("开始PDF数字签名，批量模式: false，是否有密码: false"), kUnsigned}, {}},
         ChainCase{"watermarkFailsPasswordProtectsStampedFile", 1, "", true, "Edit-Secret 9", false, true,
-                  false, false, true, 0, {kWatermarkFailed, QStringLiteral("编辑密码设置成功")}},
+                  false, false, true, 0, {kWatermarkFailed, QStringLiteral("编辑密码设置成功")}, {}},
         ChainCase{"allThreeSteps", 1, "内部资料", true, "Edit-Secret 9", true, true, false, true, true, 1,
                   {QStringLiteral("水印应用成功"), QStringLiteral("编辑密码设置成功"),
-                   QStringLiteral("开始PDF数字签名，批量模式: false，是否有密码: true")}},
+                   QStringLiteral("开始PDF数字签名，批量模式: false，是否有密码: true")}, {}},
         ChainCase{"signingFailsKeepsWatermarkedProtectedFile", 1, "内部资料", true, "Edit-Secret 9", true,
                   false, false, true, true, 0, {QStringLiteral("水印应用成功"), kUnsigned},
                   {QStringLiteral("印章 seal 的数字签名（1 处）: 证书文件不存在: ")}},
         ChainCase{"batchModeIgnoresPlacedItems", 0, "", false, "", true, true, true, false, false, 0,
-                  {QStringLiteral("开始对PDF文件进行数字签名（批量模式）"), kUnsigned}}),
+                  {QStringLiteral("开始对PDF文件进行数字签名（批量模式）"), kUnsigned}, {}}),
     [](const testing::TestParamInfo<ChainCase> &info) { return std::string(info.param.name); });
 
 } // namespace
