@@ -3,7 +3,6 @@
 #include "engine/logformat.h"
 #include "engine/runlog.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -20,9 +19,35 @@ constexpr qint64 kMaxLoggedPages = 100000;
 // optional fraction, optional exponent; no blanks, no "inf" or "nan".
 std::optional<double> decimalNumber(const QString &text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
-    if (!pattern.match(text).hasMatch())
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto digitsFrom = [&](qsizetype from) {
+        qsizetype to = from;
+        while (to < n && text[to] >= QLatin1Char('0') && text[to] <= QLatin1Char('9'))
+            ++to;
+        return to - from;
+    };
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    const qsizetype whole = digitsFrom(i);
+    i += whole;
+    qsizetype fraction = 0;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        fraction = digitsFrom(i + 1);
+        i += 1 + fraction;
+    }
+    if (whole == 0 && fraction == 0)
+        return std::nullopt;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+            ++i;
+        const qsizetype exponent = digitsFrom(i);
+        if (exponent == 0)
+            return std::nullopt;
+        i += exponent;
+    }
+    if (i != n)
         return std::nullopt;
     bool ok = false;
     const double value = text.toDouble(&ok);

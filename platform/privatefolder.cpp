@@ -5,14 +5,44 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+// The process id in a folder name "<prefix>-<pid>-XXXXXX" as mkdtemp makes
+// it (six letters or digits at the end), or nothing for any other name.
+std::optional<pid_t> ownerOf(const QString &name, const QString &prefix)
+{
+    if (!name.startsWith(prefix + QLatin1Char('-')) || name.size() < prefix.size() + 9)
+        return std::nullopt;
+    const QStringView rest = QStringView(name).mid(prefix.size() + 1);
+    const QStringView suffix = rest.right(7);
+    const QStringView digits = rest.chopped(7);
+    if (suffix[0] != QLatin1Char('-') || digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    for (QChar c : suffix.mid(1)) {
+        if (c.unicode() > 127 || !std::isalnum(c.unicode()))
+            return std::nullopt;
+    }
+    pid_t pid = 0;
+    for (QChar c : digits) {
+        if (c.unicode() > 127 || !std::isdigit(c.unicode()))
+            return std::nullopt;
+        pid = pid * 10 + (c.unicode() - '0');
+    }
+    return pid;
+}
+
+} // namespace
 
 PrivateFolder::PrivateFolder(const QString &prefix)
 {
@@ -53,13 +83,11 @@ std::optional<QString> PrivateFolder::writeNewFile(const QString &name, const QB
 int PrivateFolder::removeStaleFolders(const QString &prefix)
 {
     const QString temporary = Folders::temporary();
-    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix) +
-                                     QStringLiteral("-(\\d+)-[A-Za-z0-9]{6}$"));
     int removed = 0;
     const QStringList names = QDir(temporary).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &name : names) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
+        const std::optional<pid_t> owner = ownerOf(name, prefix);
+        if (!owner)
             continue;
         const QString path = temporary + QLatin1Char('/') + name;
         struct stat info {};
@@ -67,7 +95,7 @@ int PrivateFolder::removeStaleFolders(const QString &prefix)
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
             info.st_uid != ::getuid())
             continue;
-        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        const pid_t pid = *owner;
         if (pid == ::getpid() || (::kill(pid, 0) == 0 || errno == EPERM))
             continue; // that process still runs
         if (QDir(path).removeRecursively())

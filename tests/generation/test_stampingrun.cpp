@@ -279,7 +279,11 @@ TEST_F(StampingRunTest, foldersOfDeadRunsAreRemovedAtTheNextStart)
 {
     const QString dead = m_tmp.filePath(QStringLiteral("tessaro-run-999999-abcDEF"));
     const QString alive = m_tmp.filePath(QStringLiteral("tessaro-run-1-ghiJKL")); // pid 1 runs
-    for (const QString &folder : {dead, alive}) {
+    // Not names this program makes: left alone.
+    const QStringList others = {m_tmp.filePath(QStringLiteral("tessaro-run-999999-abcDEFG")),
+                                m_tmp.filePath(QStringLiteral("tessaro-run-99x9-abcDEF")),
+                                m_tmp.filePath(QStringLiteral("tessaro-run--abcDEF"))};
+    for (const QString &folder : QStringList{dead, alive} + others) {
         QDir().mkpath(folder);
         QFile leftover(folder + QStringLiteral("/temp_sealed.pdf"));
         ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
@@ -288,8 +292,10 @@ TEST_F(StampingRunTest, foldersOfDeadRunsAreRemovedAtTheNextStart)
     StampingRun run(RunOptions{});
     EXPECT_EQ(run.stampDocument(pdfRecord(in), {}, {plainSeal()}, ShowMessages::No).outcome, RunOutcome::Succeeded);
     EXPECT_FALSE(QFileInfo::exists(dead));
-    EXPECT_TRUE(QFileInfo::exists(alive));
-    QDir(alive).removeRecursively();
+    for (const QString &folder : QStringList{alive} + others) {
+        EXPECT_TRUE(QFileInfo::exists(folder)) << folder.toStdString();
+        QDir(folder).removeRecursively();
+    }
 }
 
 } // namespace
