@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +134,12 @@ struct BackgroundStamp {
     void start(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         process.setProcessEnvironment(environment);
+        // The smallest pipe for standard error: once the test stops reading,
+        // the command blocks on its next progress lines instead of racing
+        // to the end of the document on a fast (or a busy) machine.
+        process.setChildProcessModifier([] { ::fcntl(STDERR_FILENO, F_SETPIPE_SZ, 4096); });
+        // Waiting wakes up on standard error, where the progress lines come.
+        process.setReadChannel(QProcess::StandardError);
         process.start(QStringLiteral(TESSARO_STAMP_BINARY), arguments);
         process.waitForStarted(-1);
     }
