@@ -1,21 +1,35 @@
 #include "engine/contentcheck.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/Pl_Buffer.hh>
+#include <qpdf/QPDF.hh>
+
+#include <zlib.h>
 
 #include <QByteArray>
 
 #include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
-bool isWhitespace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; }
+enum ByteClass : unsigned char { Regular, Whitespace, Delimiter };
 
-bool isDelimiter(unsigned char c)
-{
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> table{};
+    for (unsigned char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+        table[c] = Whitespace;
+    for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        table[c] = Delimiter;
+    return table;
+}();
+
+bool isWhitespace(unsigned char c) { return kByteClasses[c] == Whitespace; }
+
+bool isDelimiter(unsigned char c) { return kByteClasses[c] == Delimiter; }
 
 // Whether the last three bytes are whitespace, 'E', 'I': the end of inline
 // image data when what follows is whitespace, a delimiter or the end.
@@ -38,6 +52,94 @@ private:
 };
 
 constexpr int kTokenCap = 3; // the operators that matter are at most two characters long
+
+// Decodes the content streams of most pages without QPDF's filter
+// pipelines: a stream that is plain or FlateDecode without parameters, in
+// a document that is not encrypted, is inflated straight from its raw bytes
+// with one zlib state kept per thread. The zlib header is skipped and the
+// data inflated raw, so the checksum is not computed (a reader ignores it
+// too). Anything else, or data zlib refuses, is left to QPDF.
+class FastDecoder {
+public:
+    FastDecoder()
+    {
+        m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+        m_output.resize(kOutputSize);
+    }
+    ~FastDecoder()
+    {
+        if (m_ready)
+            inflateEnd(&m_stream);
+    }
+    FastDecoder(const FastDecoder &) = delete;
+    FastDecoder &operator=(const FastDecoder &) = delete;
+
+    static FastDecoder &forThisThread()
+    {
+        thread_local FastDecoder decoder;
+        return decoder;
+    }
+
+    // Whether `stream` can be decoded here.
+    static bool handles(QPDFObjectHandle stream)
+    {
+        QPDF *owner = stream.getOwningQPDF();
+        if (!stream.isStream() || !owner || owner->isEncrypted())
+            return false;
+        QPDFObjectHandle dict = stream.getDict();
+        if (dict.hasKey("/DecodeParms") && !dict.getKey("/DecodeParms").isNull())
+            return false;
+        QPDFObjectHandle filter = dict.getKey("/Filter");
+        if (filter.isArray() && filter.getArrayNItems() == 1)
+            filter = filter.getArrayItem(0);
+        else if (filter.isArray() && filter.getArrayNItems() == 0)
+            return true;
+        return filter.isNull() || filter.isNameAndEquals("/FlateDecode");
+    }
+
+    // Feeds the decoded bytes of `stream` (handles() true) to `scanner`;
+    // false when the data cannot be decoded here.
+    bool feed(QPDFObjectHandle stream, ContentScanner &scanner)
+    {
+        const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+        const auto *data = raw->getBuffer();
+        const size_t size = raw->getSize();
+        QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+        if (filter.isArray())
+            filter = filter.getArrayNItems() == 1 ? filter.getArrayItem(0) : QPDFObjectHandle::newNull();
+        if (filter.isNull()) {
+            scanner.feed(reinterpret_cast<const char *>(data), size);
+            return true;
+        }
+        // zlib header: compression method 8, no preset dictionary, check bits.
+        if (!m_ready || size < 2 || (data[0] & 0x0F) != 8 || (data[0] >> 4) > 7 || (data[1] & 0x20) != 0 ||
+            ((unsigned(data[0]) << 8) | data[1]) % 31 != 0)
+            return false;
+        if (inflateReset(&m_stream) != Z_OK)
+            return false;
+        m_stream.next_in = const_cast<Bytef *>(data + 2);
+        m_stream.avail_in = uInt(size - 2);
+        for (;;) {
+            m_stream.next_out = reinterpret_cast<Bytef *>(m_output.data());
+            m_stream.avail_out = uInt(m_output.size());
+            const int status = inflate(&m_stream, Z_NO_FLUSH);
+            const size_t produced = m_output.size() - m_stream.avail_out;
+            if (status != Z_OK && status != Z_STREAM_END)
+                return false;
+            scanner.feed(m_output.data(), produced);
+            if (status == Z_STREAM_END)
+                return true;
+            if (produced == 0 && m_stream.avail_in == 0)
+                return false; // the data ends before the stream does
+        }
+    }
+
+private:
+    static constexpr size_t kOutputSize = 64 * 1024;
+    z_stream m_stream{};
+    bool m_ready = false;
+    std::vector<char> m_output;
+};
 
 } // namespace
 
@@ -71,7 +173,7 @@ void ContentScanner::endToken()
 
 void ContentScanner::feed(const char *data, size_t size)
 {
-    // Text content is mostly string bytes: they are skipped in a tight loop.
+    // Text content is mostly string bytes: they are skipped with memchr.
     static const auto stringSpecial = [] {
         std::array<bool, 256> table{};
         table[size_t('(')] = table[size_t(')')] = table[size_t('\\')] = true;
@@ -89,10 +191,18 @@ void ContentScanner::feed(const char *data, size_t size)
                 m_escape = false;
                 continue;
             }
-            while (!stringSpecial[c] && ++i < size)
+            if (!stringSpecial[c]) {
+                // The next '(', ')' or '\\': each search narrows the next.
+                size_t next = size;
+                for (const char special : {')', '(', '\\'}) {
+                    if (const void *found = std::memchr(data + i, special, next - i))
+                        next = size_t(static_cast<const char *>(found) - data);
+                }
+                i = next;
+                if (i == size)
+                    return;
                 c = static_cast<unsigned char>(data[i]);
-            if (i == size)
-                return;
+            }
             if (c == '\\') {
                 m_escape = true;
             } else if (c == '(') {
@@ -137,7 +247,7 @@ void ContentScanner::feed(const char *data, size_t size)
             }
         }
 
-        if (isWhitespace(c) || isDelimiter(c)) {
+        if (kByteClasses[c] != Regular) {
             endToken();
             if (m_afterID) {
                 // One whitespace byte after ID, then the image's bytes.
@@ -181,10 +291,16 @@ void ContentScanner::feed(const char *data, size_t size)
 
         if (m_tokenLength == 0)
             m_tokenIsName = false;
-        if (m_tokenLength < kTokenCap)
-            m_token[m_tokenLength] = char(c);
-        if (m_tokenLength <= kTokenCap)
-            ++m_tokenLength;
+        // The rest of a regular token (numbers, mostly) in a tight loop.
+        for (;;) {
+            if (m_tokenLength < kTokenCap)
+                m_token[m_tokenLength] = char(c);
+            if (m_tokenLength <= kTokenCap)
+                ++m_tokenLength;
+            if (i + 1 == size || kByteClasses[static_cast<unsigned char>(data[i + 1])] != Regular)
+                break;
+            c = static_cast<unsigned char>(data[++i]);
+        }
     }
 }
 
@@ -246,6 +362,22 @@ namespace ContentCheck {
 
 ContentEnding endingOf(const std::vector<QPDFObjectHandle> &streams)
 {
+    try {
+        FastDecoder &decoder = FastDecoder::forThisThread();
+        ContentScanner scanner;
+        bool decoded = true;
+        for (const QPDFObjectHandle &stream : streams) {
+            if (!FastDecoder::handles(stream) || !decoder.feed(stream, scanner)) {
+                decoded = false;
+                break;
+            }
+            scanner.endStream();
+        }
+        if (decoded)
+            return {scanner.problem(), scanner.onlyUnclosedSaves()};
+    } catch (const std::exception &) {
+    }
+    // Through QPDF's filters, from the start.
     ContentScanner scanner;
     try {
         for (QPDFObjectHandle stream : streams) {

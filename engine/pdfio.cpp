@@ -1,14 +1,13 @@
 #include "engine/pdfio.h"
 
-#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Discard.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "engine/fileinput.h"
 #include "engine/incrementalupdate.h"
 #include "engine/pagetree.h"
 #include "platform/safefile.h"
@@ -19,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <zlib.h>
 #include <stdexcept>
 #include <string>
 
@@ -66,17 +66,15 @@ public:
         else
             m_buffer.append(reinterpret_cast<const char *>(data), len);
     }
-    // May run while the writer unwinds from an earlier failure: never throws.
-    void finish() override
-    {
-        if (m_error.isEmpty())
-            writeOut(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-    }
+    // The writer finishes its pipelines after every stream; the bytes stay
+    // in the buffer until it is full or flushOrThrow() is called. (May also
+    // run while the writer unwinds from an earlier failure: never throws.)
+    void finish() override {}
     // After the writer is done: the last bytes are out, or the reason why not.
     void flushOrThrow()
     {
-        finish();
+        writeOut(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
         if (!m_error.isEmpty())
             throw std::runtime_error(m_error.toStdString());
     }
@@ -120,6 +118,16 @@ bool pageContentsReadable(const std::vector<QPDFPageObjectHelper> &pages)
 
 namespace PdfIo {
 
+void process(QPDF &pdf, const QString &path, const QString &password)
+{
+    QString error;
+    const std::shared_ptr<CachedFileInput> input = CachedFileInput::open(path, &error);
+    if (!input)
+        throw std::runtime_error("open " + QFile::encodeName(path).toStdString() + ": " + error.toStdString());
+    const QByteArray passwordBytes = password.toUtf8();
+    pdf.processInputSource(input, password.isEmpty() ? nullptr : passwordBytes.constData());
+}
+
 SourcePdf openSource(const QString &path, const QString &password)
 {
     SourcePdf result;
@@ -129,9 +137,7 @@ SourcePdf openSource(const QString &path, const QString &password)
     auto pdf = std::make_shared<QPDF>();
     try {
         pdf->setSuppressWarnings(true);
-        const QByteArray passwordBytes = password.toUtf8();
-        pdf->processFile(QFile::encodeName(path).constData(),
-                         password.isEmpty() ? nullptr : passwordBytes.constData());
+        process(*pdf, path, password);
         result.signatures = readSignatureInfo(*pdf);
         result.encrypted = pdf->isEncrypted();
         result.restricted = result.encrypted && !pdf->allowModifyAll();
@@ -241,12 +247,31 @@ bool writeWith(QPDF &pdf, const QString &path, const std::function<void(QPDFWrit
 
 QByteArray flateCompress(const QByteArray &data)
 {
-    Pl_Buffer buffer("tessaro flate out");
-    Pl_Flate flate("tessaro flate", &buffer, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()));
-    flate.finish();
-    const std::shared_ptr<Buffer> out = buffer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
+    // One deflate state per thread, reset for each stream: a fresh state
+    // costs a quarter of a megabyte that the allocator hands back to the
+    // system after every overlay stream of a long document.
+    struct Deflater {
+        z_stream stream{};
+        bool ready = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+        ~Deflater()
+        {
+            if (ready)
+                deflateEnd(&stream);
+        }
+    };
+    thread_local Deflater deflater;
+    z_stream &stream = deflater.stream;
+    if (!deflater.ready || deflateReset(&stream) != Z_OK)
+        throw std::runtime_error("deflate: cannot start");
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        throw std::runtime_error("deflate: cannot finish");
+    out.truncate(qsizetype(stream.total_out));
+    return out;
 }
 
 PageGeometry pageGeometry(QPDFPageObjectHelper page)
@@ -276,9 +301,7 @@ std::unique_ptr<QPDF> openForReading(const QString &path, const QString &passwor
     try {
         auto pdf = std::make_unique<QPDF>();
         pdf->setSuppressWarnings(true);
-        const QByteArray passwordBytes = password.toUtf8();
-        pdf->processFile(QFile::encodeName(path).constData(),
-                         password.isEmpty() ? nullptr : passwordBytes.constData());
+        PdfIo::process(*pdf, path, password);
         return pdf;
     } catch (const std::exception &) {
         return nullptr;

@@ -84,6 +84,10 @@ QByteArray flateCompress(const QByteArray &data);
 // malformed), crop box and /Rotate, each possibly inherited from the page tree.
 PageGeometry pageGeometry(QPDFPageObjectHelper page);
 
+// Reads `path` into `pdf` (QPDF::processFile through a cached file source,
+// see engine/fileinput.h); throws what QPDF throws when it cannot.
+void process(QPDF &pdf, const QString &path, const QString &password = {});
+
 // Whether QPDF can open the file (header, cross-reference table and
 // trailer); reads no page. A quick check, not a promise that every object is whole.
 bool isReadable(const QString &path, const QString &password = {});

@@ -170,8 +170,7 @@ StepResult applyWithQpdf(const QString &inputPath, const QString &outputPath, co
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     try {
-        const QByteArray openBytes = openPassword.toUtf8();
-        pdf.processFile(QFile::encodeName(inputPath).constData(), openPassword.isEmpty() ? nullptr : openBytes.constData());
+        PdfIo::process(pdf, inputPath, openPassword);
     } catch (const std::exception &e) {
         context.log(QStringLiteral("无法读取原始PDF文件"));
         return StepResult::failed(QStringLiteral("无法读取文件: ") + QString::fromStdString(e.what()));

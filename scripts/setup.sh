@@ -9,7 +9,7 @@ apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
   libqpdf-dev qpdf libpoppler-qt6-dev poppler-utils \
-  libsqlite3-dev libfreetype-dev libgtest-dev googletest \
+  libsqlite3-dev libfreetype-dev zlib1g-dev libgtest-dev googletest \
   fonts-wqy-microhei openssl zsh \
   python3 python3-pip python3-venv hyperfine time >/dev/null
 

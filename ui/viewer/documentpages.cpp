@@ -5,7 +5,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include <QFile>
 
 QList<PageGeometry> readDocumentPages(const QString &pdfPath)
 {
@@ -13,7 +12,7 @@ QList<PageGeometry> readDocumentPages(const QString &pdfPath)
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(pdfPath).constData());
+        PdfIo::process(pdf, pdfPath);
         const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(pdf).getAllPages();
         pages.reserve(qsizetype(all.size()));
         for (const QPDFPageObjectHelper &page : all)
