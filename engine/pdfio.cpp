@@ -283,11 +283,31 @@ PageGeometry pageGeometry(QPDFPageObjectHelper page)
         const auto r = box.getArrayAsRectangle();
         return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
     };
+    // The boxes and /Rotate, from the page or the nearest node above it
+    // that has them (QPDFPageObjectHelper::getAttribute does the same walk
+    // at several times the cost, which shows on long documents).
+    static const std::string kParent = "/Parent", kMediaBox = "/MediaBox", kCropBox = "/CropBox",
+                             kRotate = "/Rotate";
+    const auto inherited = [&page](const std::string &key) {
+        QPDFObjectHandle node = page.getObjectHandle();
+        for (int depth = 0; depth < 64 && node.isDictionary(); ++depth) { // a looping tree ends here
+            // getKey makes a described null object for a missing key: ask first.
+            if (node.hasKey(key)) {
+                QPDFObjectHandle value = node.getKey(key);
+                if (!value.isNull())
+                    return value;
+            }
+            if (!node.hasKey(kParent))
+                break;
+            node = node.getKey(kParent);
+        }
+        return QPDFObjectHandle::newNull();
+    };
     try {
-        const QRectF media = rectOf(page.getAttribute("/MediaBox", false)).value_or(letter);
-        QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
+        const QRectF media = rectOf(inherited(kMediaBox)).value_or(letter);
+        QPDFObjectHandle rotate = inherited(kRotate);
         const int rotation = rotate.isNumber() ? int(std::lround(rotate.getNumericValue())) : 0;
-        return PageGeometry::fromBoxes(media, rectOf(page.getAttribute("/CropBox", false)), rotation);
+        return PageGeometry::fromBoxes(media, rectOf(inherited(kCropBox)), rotation);
     } catch (const std::exception &) {
         return PageGeometry::fromBoxes(letter, std::nullopt, 0);
     }
