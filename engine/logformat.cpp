@@ -72,5 +72,18 @@ LogText &LogText::operator<<(double value)
 
 LogText &LogText::operator<<(const QRectF &rect)
 {
-    return *this << '(' << rect.x() << ", " << rect.y() << ", " << rect.width() << ", " << rect.height() << ')';
+    // Formatted in place and appended once: rectangles are in most
+    // per-page lines.
+    char buffer[4 * 66 + 8]; // each number at most 64 characters, plus ", "
+    char *end = buffer;
+    *end++ = '(';
+    end = formatNumber(end, rect.x());
+    for (const double value : {rect.y(), rect.width(), rect.height()}) {
+        *end++ = ',';
+        *end++ = ' ';
+        end = formatNumber(end, value);
+    }
+    *end++ = ')';
+    m_utf8.append(buffer, qsizetype(end - buffer));
+    return *this;
 }

@@ -27,6 +27,37 @@ void appendNumber(QByteArray &out, double value)
         out.append('0');
         return;
     }
+    if (std::fabs(value) < 1e9) {
+        // Four decimals from an integer count of ten-thousandths: several
+        // times faster than formatting the double, and overlays hold many.
+        long long scaled = std::llround(value * 10000.0);
+        if (scaled == 0) {
+            out.append('0');
+            return;
+        }
+        char *p = buffer;
+        if (scaled < 0) {
+            *p++ = '-';
+            scaled = -scaled;
+        }
+        p = std::to_chars(p, buffer + 24, scaled / 10000).ptr;
+        int fraction = int(scaled % 10000);
+        if (fraction != 0) {
+            *p++ = '.';
+            int digits = 4;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            for (int i = digits - 1; i >= 0; --i) {
+                p[i] = char('0' + fraction % 10);
+                fraction /= 10;
+            }
+            p += digits;
+        }
+        out.append(buffer, qsizetype(p - buffer));
+        return;
+    }
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
     if (error != std::errc()) {
         out.append('0');

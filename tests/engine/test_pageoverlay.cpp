@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -321,6 +323,14 @@ TEST(PageOverlay, numbersAreWrittenPlainly)
     EXPECT_EQ(PageOverlay::number(1e-7), "0");
     EXPECT_EQ(PageOverlay::number(300), "300");
     EXPECT_EQ(PageOverlay::number(1234567.25), "1234567.25");
+    EXPECT_EQ(PageOverlay::number(1.23456), "1.2346");
+    EXPECT_EQ(PageOverlay::number(-3.1), "-3.1");
+    EXPECT_EQ(PageOverlay::number(0.1 + 0.2), "0.3");
+    EXPECT_EQ(PageOverlay::number(0.0203), "0.0203");
+    EXPECT_EQ(PageOverlay::number(-2.00004), "-2");
+    EXPECT_EQ(PageOverlay::number(99999.99999), "100000");
+    EXPECT_EQ(PageOverlay::number(1e12 + 0.5), "1000000000000.5");
+    EXPECT_EQ(PageOverlay::number(std::nan("")), "0");
     EXPECT_EQ(PageOverlay::matrix(QTransform(0, 1, -1, 0, 612, 0)), "0 1 -1 0 612 0");
 }
 
