@@ -52,7 +52,7 @@ std::shared_ptr<CachedFileInput> CachedFileInput::open(const QString &path, QStr
 }
 
 CachedFileInput::CachedFileInput(int fd, std::string name, qpdf_offset_t size)
-    : m_fd(fd), m_name(std::move(name)), m_size(size), m_data(kBlockSize * kBlockCount)
+    : m_fd(fd), m_name(std::move(name)), m_size(size), m_data(new char[kBlockSize * kBlockCount])
 {
 }
 
@@ -68,7 +68,7 @@ const char *CachedFileInput::blockAt(qpdf_offset_t offset, size_t *available)
     const qpdf_offset_t index = offset / qpdf_offset_t(kBlockSize);
     const size_t slot = size_t(index % qpdf_offset_t(kBlockCount));
     Block &block = m_blocks[slot];
-    char *data = m_data.data() + slot * kBlockSize;
+    char *data = m_data.get() + slot * kBlockSize;
     const qpdf_offset_t start = index * qpdf_offset_t(kBlockSize);
     if (block.index != index) {
         const size_t wanted = size_t(std::min<qpdf_offset_t>(qpdf_offset_t(kBlockSize), m_size - start));

@@ -18,7 +18,6 @@
 #include <array>
 #include <memory>
 #include <string>
-#include <vector>
 
 class CachedFileInput final : public InputSource {
 public:
@@ -57,6 +56,6 @@ private:
     std::string m_name;
     qpdf_offset_t m_size;
     qpdf_offset_t m_position = 0;
-    std::vector<char> m_data; // kBlockCount blocks of kBlockSize bytes
+    std::unique_ptr<char[]> m_data; // kBlockCount blocks of kBlockSize bytes, touched as used
     std::array<Block, kBlockCount> m_blocks;
 };

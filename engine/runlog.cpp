@@ -18,7 +18,9 @@
 namespace {
 
 // Lines are written to the file once this much has gathered.
-constexpr qsizetype kBufferLimit = 256 * 1024;
+// Lines are kept in one buffer of about this size, written out when it is
+// full and reused (fresh memory for every block costs page faults).
+constexpr qsizetype kBufferLimit = 64 * 1024;
 
 // Live logs for the crash handler: each slot holds a file descriptor and the
 // buffer's address and length as last published by its log.
@@ -152,7 +154,7 @@ void RunLog::writeBufferLocked()
 {
     if (m_fd >= 0 && !m_buffer.isEmpty())
         writeAll(m_fd, m_buffer.constData(), size_t(m_buffer.size()));
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the capacity
     if (m_registrySlot >= 0) {
         crashSlots[m_registrySlot].size.store(0);
         crashSlots[m_registrySlot].data.store(m_buffer.constData());
@@ -185,6 +187,8 @@ void RunLog::appendLine(QByteArrayView text)
         return;
     if (m_registrySlot >= 0)
         crashSlots[m_registrySlot].size.store(0); // the buffer may move while it grows
+    if (m_buffer.capacity() < kBufferLimit)
+        m_buffer.reserve(kBufferLimit + 4096);
     m_buffer.append(prefix).append(text).append('\n');
     if (m_buffer.size() >= kBufferLimit) {
         writeBufferLocked();
