@@ -115,6 +115,8 @@ size_t CachedFileInput::readAt(qpdf_offset_t offset, char *buffer, size_t length
 
 qpdf_offset_t CachedFileInput::findAndSkipNextEOL()
 {
+    // As QPDF's own file source: a search that reaches the end leaves the
+    // position (and the last offset) at the end, even when it started past it.
     if (m_position >= m_size) {
         last_offset = m_size;
         m_position = m_size;
@@ -135,6 +137,7 @@ qpdf_offset_t CachedFileInput::findAndSkipNextEOL()
         at += qpdf_offset_t(available);
     }
     if (end < 0) {
+        last_offset = m_size;
         m_position = m_size;
         return m_size;
     }
@@ -146,6 +149,7 @@ qpdf_offset_t CachedFileInput::findAndSkipNextEOL()
             break;
         ++m_position;
     }
+    last_offset = m_position < m_size ? m_position : m_size; // the byte read last, then given back
     return end;
 }
 
@@ -179,6 +183,12 @@ size_t CachedFileInput::read(char *buffer, size_t length)
 {
     last_offset = m_position;
     const size_t n = readAt(m_position, buffer, length);
+    if (n == 0 && length > 0) {
+        // Nothing left: like QPDF's file source, stand at the end.
+        last_offset = m_size;
+        m_position = m_size;
+        return 0;
+    }
     m_position += qpdf_offset_t(n);
     return n;
 }

@@ -53,7 +53,9 @@ TEST(CachedFileInput, behavesLikeQpdfsFileSource)
         SCOPED_TRACE(step);
         switch (random() % 6) {
         case 0: {
-            const qpdf_offset_t offset = qpdf_offset_t(random() % uint64_t(size + 100));
+            // Up to the end itself: past it, even QPDF's own source answers
+            // differently depending on how much is asked for.
+            const qpdf_offset_t offset = qpdf_offset_t(random() % uint64_t(size + 1));
             cached->seek(offset, SEEK_SET);
             reference.seek(offset, SEEK_SET);
             break;
@@ -82,6 +84,7 @@ TEST(CachedFileInput, behavesLikeQpdfsFileSource)
         }
         case 4:
             ASSERT_EQ(cached->findAndSkipNextEOL(), reference.findAndSkipNextEOL());
+            ASSERT_EQ(cached->getLastOffset(), reference.getLastOffset());
             break;
         case 5: {
             // Only the character just read may be given back.
@@ -96,6 +99,14 @@ TEST(CachedFileInput, behavesLikeQpdfsFileSource)
         }
         ASSERT_EQ(cached->tell(), reference.tell());
     }
+    // At the end of the file.
+    cached->seek(size, SEEK_SET);
+    reference.seek(size, SEEK_SET);
+    EXPECT_EQ(cached->findAndSkipNextEOL(), reference.findAndSkipNextEOL());
+    EXPECT_EQ(cached->tell(), reference.tell());
+    EXPECT_EQ(cached->read(a.data(), 10), reference.read(b.data(), 10));
+    EXPECT_EQ(cached->getLastOffset(), reference.getLastOffset());
+    EXPECT_EQ(cached->tell(), reference.tell());
     cached->rewind();
     EXPECT_EQ(cached->tell(), 0);
     EXPECT_THROW(cached->seek(-1, SEEK_SET), std::exception);
