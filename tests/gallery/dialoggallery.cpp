@@ -17,6 +17,7 @@
 #include "ui/dialogs/signatureview.h"
 #include "ui/dialogs/watermarkpasswordview.h"
 #include "ui/widgets/circularbuttonstyle.h"
+#include "ui/widgets/generationcontroller.h"
 #include "ui/widgets/greenbuttonstyle.h"
 #include "ui/widgets/radiobuttongroup.h"
 #include "ui/widgets/symbolicons.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -194,6 +196,24 @@ void widgets()
     grab(&sheet, QStringLiteral("widgets"));
 }
 
+// The open-password box of a run, first and later tries: it runs its own
+// loop, so it is grabbed from a timer and then cancelled.
+void passwordBoxes()
+{
+    for (const int attempt : {1, 2}) {
+        QTimer::singleShot(0, [attempt] {
+            if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                grab(box, QStringLiteral("open-password-try%1").arg(attempt));
+                box->reject();
+            } else {
+                std::fprintf(stderr, "no open-password box\n");
+                ++g_failures;
+            }
+        });
+        GenerationController::askOpenPassword(QStringLiteral("采购合同（加密）.pdf"), attempt);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -223,5 +243,6 @@ int main(int argc, char **argv)
     sampleCertificates();
     widgets();
     sheets(images.path());
+    passwordBoxes();
     return g_failures == 0 ? 0 : 1;
 }
