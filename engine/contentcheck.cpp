@@ -80,8 +80,9 @@ public:
         return decoder;
     }
 
-    // Whether `stream` can be decoded here.
-    static bool handles(QPDFObjectHandle stream)
+    // Feeds the decoded bytes of `stream` to `scanner`; false when the
+    // stream is not one decoded here or its data cannot be.
+    bool feed(QPDFObjectHandle stream, ContentScanner &scanner)
     {
         QPDF *owner = stream.getOwningQPDF();
         if (!stream.isStream() || !owner || owner->isEncrypted())
@@ -90,24 +91,18 @@ public:
         if (dict.hasKey("/DecodeParms") && !dict.getKey("/DecodeParms").isNull())
             return false;
         QPDFObjectHandle filter = dict.getKey("/Filter");
-        if (filter.isArray() && filter.getArrayNItems() == 1)
-            filter = filter.getArrayItem(0);
-        else if (filter.isArray() && filter.getArrayNItems() == 0)
-            return true;
-        return filter.isNull() || filter.isNameAndEquals("/FlateDecode");
-    }
-
-    // Feeds the decoded bytes of `stream` (handles() true) to `scanner`;
-    // false when the data cannot be decoded here.
-    bool feed(QPDFObjectHandle stream, ContentScanner &scanner)
-    {
+        if (filter.isArray()) {
+            if (filter.getArrayNItems() > 1)
+                return false;
+            filter = filter.getArrayNItems() == 1 ? filter.getArrayItem(0) : QPDFObjectHandle::newNull();
+        }
+        const bool plain = filter.isNull();
+        if (!plain && !filter.isNameAndEquals("/FlateDecode"))
+            return false;
         const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
         const auto *data = raw->getBuffer();
         const size_t size = raw->getSize();
-        QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-        if (filter.isArray())
-            filter = filter.getArrayNItems() == 1 ? filter.getArrayItem(0) : QPDFObjectHandle::newNull();
-        if (filter.isNull()) {
+        if (plain) {
             scanner.feed(reinterpret_cast<const char *>(data), size);
             return true;
         }
@@ -367,7 +362,7 @@ ContentEnding endingOf(const std::vector<QPDFObjectHandle> &streams)
         ContentScanner scanner;
         bool decoded = true;
         for (const QPDFObjectHandle &stream : streams) {
-            if (!FastDecoder::handles(stream) || !decoder.feed(stream, scanner)) {
+            if (!decoder.feed(stream, scanner)) {
                 decoded = false;
                 break;
             }

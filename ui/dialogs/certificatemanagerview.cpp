@@ -6,6 +6,7 @@
 #include "ui/dialogs/addcertificateview.h"
 #include "ui/dialogs/certificateitemdelegate.h"
 #include "ui/dialogs/createcertificateview.h"
+#include "ui/widgets/boldlabel.h"
 #include "ui/widgets/symbolicons.h"
 
 #include <QHBoxLayout>
@@ -38,12 +39,9 @@ QWidget *makeEmptyPage(QWidget *parent)
     auto *icon = new QLabel(page);
     icon->setPixmap(SymbolIcons::icon(QStringLiteral("vpn.key"), QColor(150, 150, 150)).pixmap(QSize(48, 48)));
     icon->setAlignment(Qt::AlignCenter);
-    auto *title = new QLabel(QStringLiteral("暂无证书"), page);
+    QLabel *title = boldLabel(QStringLiteral("暂无证书"), page);
     title->setObjectName(QStringLiteral("emptyTitle"));
     title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
     auto *hint = new QLabel(QStringLiteral("点击右上角菜单添加或制作证书"), page);
     hint->setObjectName(QStringLiteral("emptyHint"));
     hint->setAlignment(Qt::AlignCenter);

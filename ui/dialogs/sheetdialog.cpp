@@ -1,5 +1,6 @@
 #include "ui/dialogs/sheetdialog.h"
 
+#include "ui/widgets/boldlabel.h"
 #include "ui/widgets/symbolicons.h"
 
 #include <QFileInfo>
@@ -22,12 +23,8 @@ void SheetDialog::finish()
 
 QLabel *SheetDialog::makeHeading(const QString &text)
 {
-    auto *heading = new QLabel(text, this);
+    QLabel *heading = boldLabel(text, this, 1.3);
     heading->setObjectName(QStringLiteral("heading"));
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    heading->setFont(font);
     return heading;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/dialogs/watermarkpasswordview.h"
 
 #include "platform/settings.h"
+#include "ui/widgets/boldlabel.h"
 #include "ui/widgets/filechooser.h"
 #include "ui/widgets/greenbuttonstyle.h"
 #include "ui/widgets/radiobuttongroup.h"
@@ -21,15 +22,6 @@ const QString kImagePathKey = QStringLiteral("watermarkImagePath");
 const QString kFrequencyKey = QStringLiteral("watermarkFrequency");
 const QString kEnablePasswordKey = QStringLiteral("enablePassword");
 const QString kPasswordKey = QStringLiteral("password");
-
-QLabel *sectionLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
 
 } // namespace
 
@@ -78,13 +70,13 @@ WatermarkPasswordView::WatermarkPasswordView(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->addWidget(makeHeading(QStringLiteral("水印和编辑密码设置")));
-    layout->addWidget(sectionLabel(QStringLiteral("水印类型"), this));
+    layout->addWidget(boldLabel(QStringLiteral("水印类型"), this));
     layout->addWidget(m_type);
     layout->addWidget(m_typeDetails);
-    layout->addWidget(sectionLabel(QStringLiteral("水印频率"), this));
+    layout->addWidget(boldLabel(QStringLiteral("水印频率"), this));
     layout->addWidget(m_frequency);
     layout->addSpacing(6);
-    layout->addWidget(sectionLabel(QStringLiteral("编辑密码设置"), this));
+    layout->addWidget(boldLabel(QStringLiteral("编辑密码设置"), this));
     layout->addWidget(m_enablePassword);
     layout->addWidget(m_password);
     layout->addStretch(1);

@@ -1,6 +1,7 @@
 #include "ui/viewer/gotopagedialog.h"
 
 #include "platform/messagebox.h"
+#include "ui/widgets/boldlabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,10 +21,7 @@ GoToPageDialog::GoToPageDialog(int currentPage, int totalPages, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *title = new QLabel(QStringLiteral("页面导航"), this);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    title->setFont(titleFont);
+    QLabel *title = boldLabel(QStringLiteral("页面导航"), this);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     auto *prompt = new QLabel(QStringLiteral("请输入要跳转到的页码"), this);
     prompt->setForegroundRole(QPalette::PlaceholderText);

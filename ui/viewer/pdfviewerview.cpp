@@ -10,6 +10,7 @@
 #include "ui/viewer/sealeditemcards.h"
 #include "ui/viewer/sealeditemsmodel.h"
 #include "ui/viewer/sealselectionview.h"
+#include "ui/widgets/boldlabel.h"
 #include "ui/widgets/busyoverlay.h"
 #include "ui/widgets/consoleline.h"
 #include "ui/widgets/generationcontroller.h"
@@ -49,15 +50,6 @@ void onGuiThread(QObject *context, std::function<void()> work)
         return;
     }
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
-}
-
-QLabel *boldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
 }
 
 void showBox(const QString &title, const QString &text)

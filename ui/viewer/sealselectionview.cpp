@@ -2,6 +2,7 @@
 
 #include "store/databasemanager.h"
 #include "ui/viewer/sealimagecache.h"
+#include "ui/widgets/boldlabel.h"
 #include "ui/widgets/symbolicons.h"
 
 #include <QHBoxLayout>
@@ -75,11 +76,7 @@ SealSelectionView::SealSelectionView(const QList<Seal> &seals, std::function<voi
     auto *header = new QWidget(this);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(16, 12, 12, 12);
-    auto *title = new QLabel(QStringLiteral("选择印章"), header);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
-    title->setFont(titleFont);
+    QLabel *title = boldLabel(QStringLiteral("选择印章"), header, 1.15);
     auto *close = new QToolButton(header);
     close->setObjectName(QStringLiteral("sealSelectionClose"));
     close->setIcon(SymbolIcons::icon(QStringLiteral("xmark"), QColor(142, 142, 147)));
